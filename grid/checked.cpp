@@ -1,0 +1,37 @@
+#include "checked.h"
+
+#include "failure.h"
+
+#include <QCoreApplication>
+
+#include <limits>
+
+namespace {
+
+[[noreturn]] void Overflow(qint64 value, const char* what, int bits)
+{
+    throw Failure(QCoreApplication::translate("Orvanel", "%1 is %2, more than a %3-bit number holds.")
+                      .arg(QCoreApplication::translate("Orvanel", what))
+                      .arg(value)
+                      .arg(bits));
+}
+
+} // namespace
+
+namespace Checked {
+
+qint16 ToInt16(qint64 value, const char* what)
+{
+    if (value < std::numeric_limits<qint16>::min() || value > std::numeric_limits<qint16>::max())
+        Overflow(value, what, 16);
+    return qint16(value);
+}
+
+qint32 ToInt32(qint64 value, const char* what)
+{
+    if (value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+        Overflow(value, what, 32);
+    return qint32(value);
+}
+
+} // namespace Checked

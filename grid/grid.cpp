@@ -1,0 +1,223 @@
+#include "grid.h"
+
+#include "gridmodel.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include <algorithm>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int designRows = 2;
+constexpr int designCols = 2;
+// Room above and below the text of a cell, in pixels.
+constexpr int cellPaddingPixels = 2;
+
+QFont GridFont()
+{
+    // Where the classic font is missing, the system's sans serif stands in.
+    QFont font(u"MS Sans Serif"_s);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+int RowHeightForFont(const QFont& font)
+{
+    return Twips::FromPixels(QFontMetrics(font).height() + 2 * cellPaddingPixels);
+}
+
+} // namespace
+
+Grid::Grid(QWidget* parent) : QTableView(parent)
+{
+    setFont(GridFont());
+    horizontalHeader()->setFont(font());
+    m_model = new GridModel(designRows, designCols, RowHeightForFont(font()), this);
+    m_colWidths.assign(size_t(designCols), Twips::FromPixels(horizontalHeader()->defaultSectionSize()));
+    setModel(m_model);
+
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setWordWrap(false);
+    setCornerButtonEnabled(false);
+    setTabKeyNavigation(false);
+
+    QHeaderView* rows = verticalHeader();
+    rows->hide();
+    rows->setSectionResizeMode(QHeaderView::Fixed);
+    rows->setMinimumSectionSize(1);
+    QHeaderView* cols = horizontalHeader();
+    cols->setHighlightSections(false);
+    cols->setSectionsClickable(false);
+    cols->setMinimumSectionSize(1);
+    cols->setStretchLastSection(false);
+    connect(cols, &QHeaderView::sectionResized, this, [this](int col, int, int pixels) {
+        if (!m_settingColWidth && col >= 0 && size_t(col) < m_colWidths.size())
+            m_colWidths[size_t(col)] = Twips::FromPixels(pixels);
+    });
+
+    connect(m_model, &GridModel::rowHeightsPending, this, [this] {
+        QMetaObject::invokeMethod(this, &Grid::ApplyRowHeights, Qt::QueuedConnection);
+    });
+    ApplyRowSizes();
+}
+
+Grid::~Grid() = default;
+
+int Grid::DefaultRowHeight() const
+{
+    return m_model->DefaultRowHeight();
+}
+
+int Grid::Rows() const
+{
+    return m_model->Rows();
+}
+
+void Grid::SetRows(int rows)
+{
+    const bool pending = m_model->HeightsPending();
+    m_model->SetRows(rows);
+    if (pending)
+        ApplyRowSizes();
+}
+
+int Grid::RowHeight(int row) const
+{
+    return m_model->RowHeight(row);
+}
+
+void Grid::SetRowHeight(int row, int twips)
+{
+    m_model->SetRowHeight(row, twips);
+}
+
+int Grid::ColWidth(int col) const
+{
+    return m_colWidths.at(size_t(col));
+}
+
+void Grid::SetColWidth(int col, int twips)
+{
+    m_colWidths.at(size_t(col)) = std::max(twips, 0);
+    m_settingColWidth = true;
+    setColumnWidth(col, Twips::ToPixels(m_colWidths[size_t(col)]));
+    m_settingColWidth = false;
+}
+
+QString Grid::TextMatrix(int row, int col) const
+{
+    return m_model->TextMatrix(row, col);
+}
+
+void Grid::SetTextMatrix(int row, int col, const QString& text)
+{
+    m_model->SetTextMatrix(row, col, text);
+}
+
+void Grid::ApplyRowHeights()
+{
+    if (!m_model->HeightsPending())
+        return;
+    // A reset drops the current cell; keep it when its row is still shown.
+    const QModelIndex current = currentIndex();
+    const int currentRow = current.isValid() ? m_model->GridRow(current.row()) : -1;
+    const int currentCol = current.column();
+    const bool reset = m_model->ApplyRowHeights();
+    ApplyRowSizes();
+    if (reset && currentRow > 0) {
+        const int viewRow = m_model->ViewRow(currentRow);
+        if (viewRow >= 0)
+            selectionModel()->setCurrentIndex(m_model->index(viewRow, currentCol),
+                                              QItemSelectionModel::NoUpdate);
+    }
+}
+
+void Grid::ApplyRowSizes()
+{
+    const int titleHeight = m_model->RowHeight(0);
+    QHeaderView* cols = horizontalHeader();
+    cols->setVisible(titleHeight > 0);
+    cols->setFixedHeight(Twips::ToPixels(titleHeight));
+
+    // The most common height of the shown rows becomes the header's default,
+    // so that only rows of another height need a section of their own: each
+    // resizeSection() is linear in the number of rows.
+    const int shown = m_model->rowCount();
+    std::map<int, int> counts;
+    for (int viewRow = 0; viewRow < shown; ++viewRow) {
+        ++counts[m_model->RowHeight(m_model->GridRow(viewRow))];
+    }
+    const int common = counts.empty() ? m_model->DefaultRowHeight()
+                                      : std::max_element(counts.begin(), counts.end(),
+                                                         [](const auto& a, const auto& b) {
+                                                             return a.second < b.second;
+                                                         })
+                                            ->first;
+    QHeaderView* rows = verticalHeader();
+    const int commonPixels = Twips::ToPixels(common);
+    if (rows->defaultSectionSize() != commonPixels)
+        rows->setDefaultSectionSize(commonPixels);
+    const bool sizesDiffered = m_rowSizesDiffer;
+    m_rowSizesDiffer = counts.size() > 1;
+    if (!m_rowSizesDiffer && !sizesDiffered)
+        return;
+    for (int viewRow = 0; viewRow < shown; ++viewRow) {
+        const int pixels = Twips::ToPixels(m_model->RowHeight(m_model->GridRow(viewRow)));
+        if (rows->sectionSize(viewRow) != pixels)
+            rows->resizeSection(viewRow, pixels);
+    }
+}
+
+void Grid::paintEvent(QPaintEvent* event)
+{
+    ApplyRowHeights();
+    QTableView::paintEvent(event);
+}
+
+void Grid::keyPressEvent(QKeyEvent* event)
+{
+    if (event == QKeySequence::Copy) {
+        CopySelection();
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+void Grid::CopySelection() const
+{
+    QModelIndexList cells = selectionModel()->selectedIndexes();
+    if (cells.isEmpty())
+        return;
+    std::sort(cells.begin(), cells.end(), [](const QModelIndex& a, const QModelIndex& b) {
+        return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
+    });
+    QString text;
+    int row = cells.front().row();
+    bool firstInRow = true;
+    for (const QModelIndex& cell : std::as_const(cells)) {
+        if (cell.row() != row) {
+            text += u'\n';
+            row = cell.row();
+            firstInRow = true;
+        }
+        if (!firstInRow)
+            text += u'\t';
+        text += cell.data().toString();
+        firstInRow = false;
+    }
+    text += u'\n';
+    QApplication::clipboard()->setText(text);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QTableView>
+
+#include <vector>
+
+class GridModel;
+
+// The results table: a view over its own GridModel, with the operations the
+// program uses, every size in twips. Row 0 is the fixed title row, shown as
+// the horizontal header so that it stays in place when the table scrolls; no
+// column is fixed and no cell can be edited. Ctrl+C copies the selected cells
+// as tab-separated text.
+class Grid final : public QTableView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Grid)
+
+public:
+    explicit Grid(QWidget* parent = nullptr);
+    ~Grid() override;
+
+    int Rows() const;
+    void SetRows(int rows);
+
+    int RowHeight(int row) const;
+    // 0 hides the row; a positive height shows it at that height.
+    void SetRowHeight(int row, int twips);
+
+    int ColWidth(int col) const;
+    void SetColWidth(int col, int twips);
+
+    QString TextMatrix(int row, int col) const;
+    void SetTextMatrix(int row, int col, const QString& text);
+
+    GridModel* Model() const { return m_model; }
+
+    // Brings the view up to date with the row heights written so far. Runs by
+    // itself before the next paint; callers that measure may run it at once.
+    void ApplyRowHeights();
+
+    // The font's height plus the cell padding, in twips.
+    int DefaultRowHeight() const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void CopySelection() const;
+    void ApplyRowSizes();
+
+    GridModel* m_model = nullptr;
+    std::vector<int> m_colWidths;
+    bool m_settingColWidth = false;
+    // Whether some shown rows have another height than the header's default.
+    bool m_rowSizesDiffer = false;
+};

@@ -1,0 +1,196 @@
+#include "gridmodel.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+GridModel::GridModel(int rows, int cols, int defaultRowHeight, QObject* parent)
+    : QAbstractTableModel(parent), m_rows(rows), m_cols(cols),
+      m_defaultRowHeight(defaultRowHeight), m_cells(size_t(rows) * size_t(cols)),
+      m_heights(size_t(rows), defaultRowHeight)
+{
+    if (rows < 1 || cols < 1 || defaultRowHeight < 1)
+        throw std::invalid_argument("GridModel needs a title row, a column and a row height");
+}
+
+void GridModel::CheckRow(int row) const
+{
+    if (row < 0 || row >= m_rows)
+        throw std::out_of_range("grid row out of range");
+}
+
+void GridModel::CheckCell(int row, int col) const
+{
+    CheckRow(row);
+    if (col < 0 || col >= m_cols)
+        throw std::out_of_range("grid column out of range");
+}
+
+int GridModel::ShownCount() const
+{
+    return m_allShown ? m_rows - 1 : int(m_shown.size());
+}
+
+int GridModel::GridRow(int viewRow) const
+{
+    return m_allShown ? viewRow + 1 : m_shown[size_t(viewRow)];
+}
+
+int GridModel::ViewRow(int gridRow) const
+{
+    if (gridRow < 1 || gridRow >= m_rows)
+        return -1;
+    if (m_allShown)
+        return gridRow - 1;
+    const auto it = std::lower_bound(m_shown.begin(), m_shown.end(), gridRow);
+    return it != m_shown.end() && *it == gridRow ? int(it - m_shown.begin()) : -1;
+}
+
+void GridModel::SetRows(int rows)
+{
+    if (rows < 1)
+        throw std::invalid_argument("the grid keeps its title row");
+    if (rows == m_rows)
+        return;
+    // Structural changes work on an up-to-date view.
+    if (m_heightsPending)
+        ApplyRowHeights();
+
+    if (rows > m_rows) {
+        const int first = ShownCount();
+        beginInsertRows({}, first, first + (rows - m_rows) - 1);
+        const int oldRows = m_rows;
+        m_rows = rows;
+        m_cells.resize(size_t(rows) * size_t(m_cols));
+        m_heights.resize(size_t(rows), m_defaultRowHeight);
+        if (!m_allShown)
+            for (int row = oldRows; row < rows; ++row)
+                m_shown.push_back(row);
+        endInsertRows();
+        return;
+    }
+
+    // The removed rows are a suffix of the grid, so their shown rows are a
+    // suffix of the view.
+    int first = ShownCount();
+    if (!m_allShown)
+        first = int(std::lower_bound(m_shown.begin(), m_shown.end(), rows) - m_shown.begin());
+    else
+        first = rows - 1;
+    const int last = ShownCount() - 1;
+    if (first <= last)
+        beginRemoveRows({}, first, last);
+    m_rows = rows;
+    m_cells.resize(size_t(rows) * size_t(m_cols));
+    m_cells.shrink_to_fit();
+    m_heights.resize(size_t(rows));
+    m_heights.shrink_to_fit();
+    if (!m_allShown)
+        m_shown.resize(size_t(first));
+    if (first <= last)
+        endRemoveRows();
+}
+
+const QString& GridModel::TextMatrix(int row, int col) const
+{
+    CheckCell(row, col);
+    return m_cells[size_t(row) * size_t(m_cols) + size_t(col)];
+}
+
+void GridModel::SetTextMatrix(int row, int col, const QString& text)
+{
+    CheckCell(row, col);
+    m_cells[size_t(row) * size_t(m_cols) + size_t(col)] = text;
+    if (row == 0) {
+        Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
+        return;
+    }
+    const int viewRow = ViewRow(row);
+    if (viewRow >= 0) {
+        const QModelIndex cell = index(viewRow, col);
+        Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
+    }
+}
+
+int GridModel::RowHeight(int row) const
+{
+    CheckRow(row);
+    return m_heights[size_t(row)];
+}
+
+void GridModel::SetRowHeight(int row, int twips)
+{
+    CheckRow(row);
+    m_heights[size_t(row)] = std::max(twips, 0);
+    if (!m_heightsPending) {
+        m_heightsPending = true;
+        Q_EMIT rowHeightsPending();
+    }
+}
+
+bool GridModel::ApplyRowHeights()
+{
+    m_heightsPending = false;
+    std::vector<int> shown;
+    bool allShown = true;
+    for (int row = 1; row < m_rows; ++row) {
+        if (m_heights[size_t(row)] > 0) {
+            if (!allShown)
+                shown.push_back(row);
+            continue;
+        }
+        if (allShown) {
+            allShown = false;
+            shown.reserve(size_t(m_rows));
+            for (int before = 1; before < row; ++before)
+                shown.push_back(before);
+        }
+    }
+    if (allShown == m_allShown && shown == m_shown)
+        return false;
+    beginResetModel();
+    m_allShown = allShown;
+    m_shown = std::move(shown);
+    m_shown.shrink_to_fit();
+    endResetModel();
+    return true;
+}
+
+int GridModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ShownCount();
+}
+
+int GridModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : m_cols;
+}
+
+QVariant GridModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    return TextMatrix(GridRow(index.row()), index.column());
+}
+
+QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && section >= 0 && section < m_cols) {
+        if (role == Qt::DisplayRole)
+            return TextMatrix(0, section);
+        if (role == Qt::TextAlignmentRole)
+            return int(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0 &&
+        section < ShownCount())
+        return GridRow(section);
+    return {};
+}
+
+Qt::ItemFlags GridModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}

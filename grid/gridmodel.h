@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QString>
+
+#include <vector>
+
+// The results table's state: the text of every cell and the height of every
+// row, in twips. Rows are numbered as the program sees them, row 0 being the
+// title row; the view sees row 0 as the horizontal header's texts and rows
+// 1 .. Rows() - 1 as its items, less the rows of height 0.
+//
+// Writes are plain stores. A height write does not reach the view at once:
+// the set of shown rows is brought up to date by ApplyRowHeights(), which the
+// grid runs once before its next paint, so a filter over thousands of rows
+// costs one model reset instead of one view update per row.
+class GridModel final : public QAbstractTableModel
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(GridModel)
+
+public:
+    explicit GridModel(int rows, int cols, int defaultRowHeight, QObject* parent = nullptr);
+
+    int Rows() const { return m_rows; }
+    // Keeps the rows that remain as they are; added rows are empty and of the
+    // default height.
+    void SetRows(int rows);
+    int Cols() const { return m_cols; }
+
+    const QString& TextMatrix(int row, int col) const;
+    void SetTextMatrix(int row, int col, const QString& text);
+
+    int RowHeight(int row) const;
+    void SetRowHeight(int row, int twips);
+    int DefaultRowHeight() const { return m_defaultRowHeight; }
+
+    // True while a height write has not yet reached the view.
+    bool HeightsPending() const { return m_heightsPending; }
+    // Makes the view's rows those of positive height; returns whether the
+    // set of shown rows changed (the model was reset then).
+    bool ApplyRowHeights();
+
+    // The grid row shown at a view row, and back (-1 when not shown).
+    int GridRow(int viewRow) const;
+    int ViewRow(int gridRow) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+Q_SIGNALS:
+    // Emitted by the first height write after the view was brought up to date.
+    void rowHeightsPending();
+
+private:
+    void CheckCell(int row, int col) const;
+    void CheckRow(int row) const;
+    int ShownCount() const;
+
+    int m_rows = 0;
+    int m_cols = 0;
+    int m_defaultRowHeight = 0;
+    std::vector<QString> m_cells;
+    std::vector<int> m_heights;
+    // The grid rows the view shows, ascending; unused while m_allShown.
+    std::vector<int> m_shown;
+    bool m_allShown = true;
+    bool m_heightsPending = false;
+};

@@ -1,0 +1,29 @@
+#include "rowfilter.h"
+
+#include "checked.h"
+#include "grid.h"
+
+bool HeaderTextMatches(const QString& headerText, const QString& upperSearchText)
+{
+    if (upperSearchText.isEmpty())
+        return true;
+    return headerText.toUpper().indexOf(upperSearchText, 0, Qt::CaseSensitive) >= 0;
+}
+
+void SearchRows(Grid& grid, const QString& searchText, qint16 standardRowHeight)
+{
+    const qint32 last = Checked::Sub32(grid.Rows(), 1, "The last row number");
+    const QString upperSearchText = searchText.toUpper();
+    for (qint32 row = 1; row <= last; ++row) {
+        grid.SetRowHeight(row, standardRowHeight);
+        if (!HeaderTextMatches(grid.TextMatrix(row, 1), upperSearchText))
+            grid.SetRowHeight(row, 0);
+    }
+}
+
+void RestoreRows(Grid& grid, qint16 standardRowHeight)
+{
+    const qint32 last = Checked::Sub32(grid.Rows(), 1, "The last row number");
+    for (qint32 row = 0; row <= last; ++row)
+        grid.SetRowHeight(row, standardRowHeight);
+}

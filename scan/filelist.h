@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QListView>
+
+class FileListModel;
+
+// The list of files the scan works through: the regular files of `Path`
+// whose names match `Pattern` (without regard to letter case), hidden files
+// left out, sorted by name. Counts and indices are 16-bit. Writing `Path` or
+// a new `Pattern` reads the folder again, as does Refresh(); a folder that
+// cannot be read, or that holds more matching files than a 16-bit count,
+// empties the list and throws Failure.
+//
+// It starts at the process's current directory with the pattern "*" and is
+// read first when one of those writes or Refresh() runs.
+class FileList final : public QListView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(FileList)
+
+public:
+    explicit FileList(QWidget* parent = nullptr);
+    ~FileList() override;
+
+    QString Path() const;
+    const QByteArray& NativePath() const { return m_path; }
+    void SetPath(const QString& path);
+    void SetNativePath(const QByteArray& nativePath);
+
+    const QString& Pattern() const { return m_pattern; }
+    void SetPattern(const QString& pattern);
+
+    void Refresh();
+
+    qint16 ListCount() const;
+    // The name of entry `index`, counted from 0, without its folder.
+    QString List(qint16 index) const;
+    // The same name as the folder gave it, for opening the file.
+    const QByteArray& NativeList(qint16 index) const;
+
+private:
+    const struct FolderEntry& Entry(qint16 index) const;
+
+    FileListModel* m_model = nullptr;
+    QByteArray m_path;
+    QString m_pattern;
+};

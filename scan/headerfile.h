@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+
+#include <memory>
+#include <vector>
+
+class QFile;
+
+// How a header file is opened and read. Posix is the Unix default: one open,
+// one positioned read, one close. Qt works on every system and is the default
+// on Windows, where it opens the file so that other programs may still read,
+// write and delete it.
+enum class FileBackend {
+#ifdef Q_OS_UNIX
+    Posix,
+#endif
+    Qt,
+};
+
+FileBackend DefaultFileBackend();
+std::vector<FileBackend> AvailableFileBackends();
+
+// The one file the scan holds open: opened read-only for binary access in the
+// constructor (never created, never locked) and closed by Close() or when the
+// object goes, also when a step in between fails. Paths are native: on Unix
+// the bytes as the folder gave them, on Windows UTF-8.
+class HeaderFile
+{
+public:
+    // Throws Failure naming the path and the system's reason.
+    explicit HeaderFile(QByteArray nativePath, FileBackend backend = DefaultFileBackend());
+    ~HeaderFile();
+    Q_DISABLE_COPY_MOVE(HeaderFile)
+
+    // Reads up to `size` bytes at `offset`; fewer only at the end of the file.
+    // A read error throws Failure.
+    qsizetype ReadAt(qint64 offset, char* data, qsizetype size);
+    void Close();
+    bool IsOpen() const;
+    const QByteArray& NativePath() const { return m_path; }
+
+private:
+    [[noreturn]] void ReadFailed(const QString& reason) const;
+
+    QByteArray m_path;
+    FileBackend m_backend;
+    int m_fd = -1;
+    std::unique_ptr<QFile> m_file;
+};
+
+// The path for display and messages.
+QString DisplayPath(const QByteArray& nativePath);

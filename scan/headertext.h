@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArrayView>
+#include <QString>
+
+class HeaderFile;
+
+// The header text field of a .3dz file: the 14 bytes at offsets 2 to 15.
+inline constexpr qint64 headerFieldOffset = 2;
+inline constexpr qsizetype headerFieldLength = 14;
+
+// The text of a header field: each byte of value 32 or more, in file order,
+// as its character; bytes below 32 are skipped wherever they stand. A field
+// cut short by the end of the file gives the bytes it has.
+QString HeaderTextOfField(QByteArrayView field);
+
+// Reads the header field of the open file and returns its text; the file
+// stays open. A read error throws Failure.
+QString ReadHeaderText(HeaderFile& file);

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QListView>
+
+class DirModel;
+
+// The directory list: the open folder with its ancestors above it and its
+// subfolders below. A click or the arrow keys select an entry; a double
+// click or Enter asks to open it (openRequested), and SetNativePath() opens a
+// folder, raising Change when the folder really changed. It starts at the
+// process's current directory.
+class DirList final : public QListView
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(DirList)
+
+public:
+    explicit DirList(QWidget* parent = nullptr);
+    ~DirList() override;
+
+    QString Path() const;
+    const QByteArray& NativePath() const;
+    // Throws Failure, with the list as it was, when the folder cannot be read.
+    void SetNativePath(const QByteArray& nativePath);
+    void SetPath(const QString& path);
+
+    DirModel* Model() const { return m_model; }
+
+Q_SIGNALS:
+    void Change();
+    void openRequested(const QByteArray& nativePath);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void RequestOpen(const QModelIndex& index);
+    void ShowOpenFolder();
+
+    DirModel* m_model = nullptr;
+};

@@ -1,0 +1,75 @@
+#include "dirmodel.h"
+
+#include "folder.h"
+#include "foldertrail.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QStyle>
+
+DirModel::DirModel(QObject* parent)
+    : QAbstractListModel(parent),
+      m_openIcon(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon)),
+      m_closedIcon(QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon))
+{
+}
+
+void DirModel::SetNativePath(const QByteArray& nativePath)
+{
+    std::vector<FolderEntry> children = ReadFolder(nativePath, EntryKind::Folders);
+    SortEntries(children);
+
+    std::vector<Row> rows;
+    const std::vector<QByteArray> trail = FolderTrail(nativePath);
+    rows.reserve(trail.size() + children.size());
+    for (const QByteArray& folder : trail)
+        rows.push_back({folder, DisplayName(LastComponent(folder)), int(rows.size())});
+    const int childDepth = int(trail.size());
+    for (FolderEntry& child : children)
+        rows.push_back(
+            {SubfolderPath(trail.back(), child.native), std::move(child.display), childDepth});
+
+    beginResetModel();
+    m_rows = std::move(rows);
+    m_path = trail.back();
+    m_openRow = int(trail.size()) - 1;
+    endResetModel();
+}
+
+QByteArray DirModel::NativePathAt(int row) const
+{
+    return row >= 0 && size_t(row) < m_rows.size() ? m_rows[size_t(row)].native : QByteArray();
+}
+
+int DirModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant DirModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row& row = m_rows[size_t(index.row())];
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.display;
+    case Qt::ToolTipRole:
+        return DisplayName(row.native);
+    case Qt::DecorationRole:
+        return index.row() <= m_openRow ? m_openIcon : m_closedIcon;
+    case Qt::FontRole:
+        if (index.row() == m_openRow) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        return {};
+    case DepthRole:
+        return row.depth;
+    case NativePathRole:
+        return row.native;
+    default:
+        return {};
+    }
+}

@@ -1,0 +1,141 @@
+#include "form1.h"
+
+#include "dirlist.h"
+#include "failure.h"
+#include "filelist.h"
+#include "grid.h"
+#include "headertable.h"
+#include "rowfilter.h"
+#include "twips.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+template <typename Control>
+Control* Place(Control* control, const QString& name, int left, int top, int width, int height,
+               bool visible)
+{
+    control->setObjectName(name);
+    control->setGeometry(Twips::ToPixels(left, top, width, height));
+    control->setVisible(visible);
+    return control;
+}
+
+QPushButton* Button(QWidget* parent, const QString& caption)
+{
+    auto* button = new QPushButton(caption, parent);
+    button->setAutoDefault(false);
+    button->setDefault(false);
+    button->setAccessibleName(caption);
+    return button;
+}
+
+// Restores the cursor however the scan ends.
+class BusyCursor
+{
+public:
+    explicit BusyCursor(bool on) : m_on(on)
+    {
+        if (m_on)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~BusyCursor() { Done(); }
+    Q_DISABLE_COPY_MOVE(BusyCursor)
+    void Done()
+    {
+        if (m_on)
+            QApplication::restoreOverrideCursor();
+        m_on = false;
+    }
+
+private:
+    bool m_on;
+};
+
+} // namespace
+
+Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(u"Form1"_s);
+    setWindowTitle(tr("Orvanel"));
+    // A fixed single border: no resizing, no minimise or maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(Twips::ToPixels(7050), Twips::ToPixels(8310));
+
+    // Created in tab-index order; the hidden ones take no part in the focus chain.
+    m_f = Place(new FileList(this), u"F"_s, 1110, 630, 975, 1650, false);
+    m_f->setAccessibleName(tr("Files of the folder"));
+    m_g = Place(new Grid(this), u"G"_s, 120, 150, 4365, 7815, true);
+    m_g->setAccessibleName(tr("Header texts"));
+    m_text1 = Place(new QLineEdit(tr("Enter search text here"), this), u"Text1"_s, 4830, 240,
+                    1815, 375, false);
+    m_text1->setAccessibleName(tr("Search text"));
+    m_command1 = Place(Button(this, tr("Search")), u"Command1"_s, 4860, 780, 1845, 435, false);
+    m_command2 = Place(Button(this, tr("Restore")), u"Command2"_s, 4830, 1410, 1875, 465, false);
+    m_dir1 = Place(new DirList(this), u"Dir1"_s, 4740, 90, 2235, 4815, true);
+    m_dir1->setAccessibleName(tr("Folders"));
+    m_command3 = Place(Button(this, tr("Show header")), u"Command3"_s, 5040, 5460, 1455, 885, true);
+
+    setTabOrder(m_f, m_g);
+    setTabOrder(m_g, m_text1);
+    setTabOrder(m_text1, m_command1);
+    setTabOrder(m_command1, m_command2);
+    setTabOrder(m_command2, m_dir1);
+    setTabOrder(m_dir1, m_command3);
+
+    connect(m_dir1, &DirList::openRequested, this,
+            [this](const QByteArray& path) { Run([this, path] { m_dir1->SetNativePath(path); }); });
+    connect(m_dir1, &DirList::Change, this, [this] { Run([this] { FollowDirectory(); }); });
+    connect(m_command3, &QPushButton::clicked, this, [this] {
+        Run([this] { ShowHeaders(*m_g, *m_f, m_standardRowHeight); }, true);
+    });
+    connect(m_command1, &QPushButton::clicked, this, [this] {
+        Run([this] { SearchRows(*m_g, m_text1->text(), m_standardRowHeight); });
+    });
+    connect(m_command2, &QPushButton::clicked, this,
+            [this] { Run([this] { RestoreRows(*m_g, m_standardRowHeight); }); });
+
+    // Both lists start at the current directory; Load reads the file list
+    // first as it sets the table up.
+    Load();
+    m_g->setFocus();
+}
+
+Form1::~Form1() = default;
+
+void Form1::Load()
+{
+    Run([this] { PrepareTable(*m_g, *m_f, m_standardRowHeight); });
+}
+
+void Form1::FollowDirectory()
+{
+    m_f->SetNativePath(m_dir1->NativePath());
+}
+
+void Form1::Run(const std::function<void()>& operation, bool busy)
+{
+    BusyCursor cursor(busy);
+    try {
+        operation();
+    } catch (const Failure& failure) {
+        cursor.Done();
+        Report(failure.Message());
+    } catch (const std::exception& error) {
+        cursor.Done();
+        Report(tr("The operation failed: %1").arg(QString::fromLocal8Bit(error.what())));
+    }
+}
+
+void Form1::Report(const QString& message)
+{
+    QMessageBox::warning(this, windowTitle(), message);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class DirList;
+class FileList;
+class Grid;
+class QLineEdit;
+class QPushButton;
+
+// Orvanel's one window. The user opens a folder in the directory list Dir1;
+// its Change makes the hidden file list F follow it (FollowDirectory), so F
+// holds that folder's .3dz names. "Show header" (Command3) fills the grid G
+// from F: one row per file with its name and header text (ShowHeaders in
+// scan/). The search filter, Text1 with Search (Command1) and Restore
+// (Command2), works on G's row heights (grid/rowfilter.h); its controls are
+// created hidden and nothing shows them.
+//
+// Every event runs its operation to the end on the one thread, without
+// yielding. Operations throw Failure; Run() is the one place that catches it
+// and tells the user, after which the program goes on.
+class Form1 final : public QWidget
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(Form1)
+
+public:
+    explicit Form1(QWidget* parent = nullptr);
+    ~Form1() override;
+
+    Grid* G() const { return m_g; }
+    FileList* F() const { return m_f; }
+    DirList* Dir1() const { return m_dir1; }
+    QLineEdit* Text1() const { return m_text1; }
+    QPushButton* Command1() const { return m_command1; }
+    QPushButton* Command2() const { return m_command2; }
+    QPushButton* Command3() const { return m_command3; }
+    qint16 StandardRowHeight() const { return m_standardRowHeight; }
+
+    // Gives F the folder of Dir1.
+    void FollowDirectory();
+
+private:
+    void Load();
+    // Runs one event's operation and reports its failure, if any.
+    void Run(const std::function<void()>& operation, bool busy = false);
+    void Report(const QString& message);
+
+    Grid* m_g = nullptr;
+    FileList* m_f = nullptr;
+    DirList* m_dir1 = nullptr;
+    QLineEdit* m_text1 = nullptr;
+    QPushButton* m_command1 = nullptr;
+    QPushButton* m_command2 = nullptr;
+    QPushButton* m_command3 = nullptr;
+    qint16 m_standardRowHeight = 0;
+};
