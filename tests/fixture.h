@@ -1,0 +1,79 @@
+#pragma once
+
+// Builds test folders in code: files with given bytes, and the odd entries a
+// real folder can hold.
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QString>
+#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace Fixture {
+
+// A .3dz file whose header field holds `field` (padded with zero bytes to 14),
+// between two bytes of noise and a tail that must never be read.
+inline QByteArray HeaderFileBytes(const QByteArray& field)
+{
+    QByteArray bytes("\x7f\x41");
+    bytes += field.leftJustified(14, '\0', true);
+    bytes += "TAIL-NEVER-READ";
+    return bytes;
+}
+
+inline void WriteBytes(const QByteArray& nativePath, const QByteArray& bytes)
+{
+#ifdef Q_OS_UNIX
+    const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY2(fd != -1, nativePath.constData());
+    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
+    ::close(fd);
+#else
+    QFile file(QString::fromUtf8(nativePath));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), bytes.size());
+#endif
+}
+
+inline QByteArray Native(const QString& path)
+{
+#ifdef Q_OS_WIN
+    return QDir::toNativeSeparators(path).toUtf8();
+#else
+    return QFile::encodeName(path);
+#endif
+}
+
+inline QByteArray Join(const QByteArray& folder, const QByteArray& name)
+{
+#ifdef Q_OS_WIN
+    return folder + '\\' + name;
+#else
+    return folder + '/' + name;
+#endif
+}
+
+// How many descriptors the process holds open.
+inline int OpenDescriptors()
+{
+#ifdef Q_OS_LINUX
+    int count = 0;
+    if (DIR* dir = ::opendir("/proc/self/fd")) {
+        while (const dirent* entry = ::readdir(dir))
+            count += entry->d_name[0] != '.';
+        ::closedir(dir);
+    }
+    return count;
+#else
+    return 0;
+#endif
+}
+
+} // namespace Fixture

@@ -1,0 +1,178 @@
+#include "failure.h"
+#include "filelist.h"
+#include "fixture.h"
+#include "folder.h"
+#include "headerfile.h"
+#include "headertext.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class FileListTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void wildcard_data();
+    void wildcard();
+    void listsMatchingRegularFiles();
+    void invalidUtf8NameIsListedAndOpened();
+    void startsAtCurrentDirectory();
+    void missingFolderEmptiesTheList();
+    void tooManyFilesForA16BitCount();
+};
+
+void FileListTest::wildcard_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("matches");
+
+    QTest::newRow("plain suffix") << u"a.3dz"_s << u"*.3dz"_s << true;
+    QTest::newRow("upper-case extension") << u"A.3DZ"_s << u"*.3dz"_s << true;
+    QTest::newRow("mixed-case extension") << u"b.3Dz"_s << u"*.3dz"_s << true;
+    QTest::newRow("only the extension") << u".3dz"_s << u"*.3dz"_s << true;
+    QTest::newRow("longer extension") << u"a.3dzx"_s << u"*.3dz"_s << false;
+    QTest::newRow("other extension") << u"a.ter"_s << u"*.3dz"_s << false;
+    QTest::newRow("extension inside name") << u"a.3dz.bak"_s << u"*.3dz"_s << false;
+    QTest::newRow("no dot") << u"a3dz"_s << u"*.3dz"_s << false;
+    QTest::newRow("star backtracks") << u"x.3dz.3dz"_s << u"*.3dz"_s << true;
+    QTest::newRow("question mark one char") << u"ab"_s << u"a?"_s << true;
+    QTest::newRow("question mark not zero chars") << u"a"_s << u"a?"_s << false;
+    QTest::newRow("non-ASCII folded") << u"ÉTÉ.3DZ"_s << u"été.3dz"_s << true;
+    QTest::newRow("star alone") << u"anything"_s << u"*"_s << true;
+    QTest::newRow("empty name, star") << QString() << u"*"_s << true;
+}
+
+void FileListTest::wildcard()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pattern);
+    QFETCH(bool, matches);
+    QCOMPARE(WildcardMatch(name, pattern), matches);
+}
+
+// One folder with every kind of entry a user's folder may hold.
+void FileListTest::listsMatchingRegularFiles()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = Fixture::Native(dir.path());
+    for (const char* name : {"b.3dz", "A.3DZ", "a.3dz", "c.3Dz", "Zeta.3dz", "notes.txt",
+                             "x.3dz.bak", "B.3dz"})
+        Fixture::WriteBytes(Fixture::Join(root, name), Fixture::HeaderFileBytes(name));
+    Fixture::WriteBytes(Fixture::Join(root, ".hidden.3dz"), "x");
+    QVERIFY(QDir(dir.path()).mkdir(u"folder.3dz"_s));
+#ifdef Q_OS_UNIX
+    QCOMPARE(::mkfifo(Fixture::Join(root, "pipe.3dz").constData(), 0644), 0);
+    QCOMPARE(::symlink("nowhere.3dz", Fixture::Join(root, "dangling.3dz").constData()), 0);
+    QCOMPARE(::symlink("a.3dz", Fixture::Join(root, "link.3dz").constData()), 0);
+    QCOMPARE(::symlink("folder.3dz", Fixture::Join(root, "dirlink.3dz").constData()), 0);
+#endif
+
+    FileList list;
+    QAbstractItemModelTester tester(list.model());
+    list.SetNativePath(root);
+    list.SetPattern(u"*.3dz"_s);
+
+    QStringList names;
+    for (qint16 i = 0; i < list.ListCount(); ++i)
+        names << list.List(i);
+    QStringList expected{u"A.3DZ"_s, u"a.3dz"_s, u"B.3dz"_s, u"b.3dz"_s, u"c.3Dz"_s};
+#ifdef Q_OS_UNIX
+    expected << u"link.3dz"_s;
+#endif
+    expected << u"Zeta.3dz"_s;
+    QCOMPARE(names, expected);
+    QCOMPARE(list.Path(), QFile::decodeName(root));
+    QCOMPARE(list.model()->rowCount(), int(list.ListCount()));
+
+    // Files that arrive later appear only when the list is read again.
+    Fixture::WriteBytes(Fixture::Join(root, "d.3dz"), "x");
+    QCOMPARE(list.ListCount(), qint16(expected.size()));
+    list.Refresh();
+    QCOMPARE(list.ListCount(), qint16(expected.size() + 1));
+}
+
+void FileListTest::invalidUtf8NameIsListedAndOpened()
+{
+#ifdef Q_OS_LINUX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = Fixture::Native(dir.path());
+    const QByteArray latin1Name("caf\xe9.3dz");
+    Fixture::WriteBytes(Fixture::Join(root, latin1Name), Fixture::HeaderFileBytes("CAFE"));
+
+    FileList list;
+    list.SetNativePath(root);
+    list.SetPattern(u"*.3dz"_s);
+    QCOMPARE(list.ListCount(), qint16(1));
+    QCOMPARE(list.NativeList(0), latin1Name);
+    QVERIFY(list.List(0).startsWith(u"caf"_s));
+    QVERIFY(list.List(0).endsWith(u".3dz"_s));
+    HeaderFile file(FullPath(list.NativePath(), list.NativeList(0)));
+    QCOMPARE(ReadHeaderText(file), u"CAFE"_s);
+#else
+    QSKIP("file names are UTF-16 here");
+#endif
+}
+
+void FileListTest::startsAtCurrentDirectory()
+{
+    FileList list;
+    QCOMPARE(QDir(list.Path()).canonicalPath(), QDir::current().canonicalPath());
+    QCOMPARE(list.Pattern(), u"*"_s);
+}
+
+void FileListTest::missingFolderEmptiesTheList()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = Fixture::Native(dir.path());
+    Fixture::WriteBytes(Fixture::Join(root, "a.3dz"), "x");
+    FileList list;
+    list.SetNativePath(root);
+    QCOMPARE(list.ListCount(), qint16(1));
+
+    const QByteArray gone = Fixture::Join(root, "gone");
+    try {
+        list.SetNativePath(gone);
+        QFAIL("a missing folder was listed");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.Message().contains(QFile::decodeName(gone)), qPrintable(failure.Message()));
+        QCOMPARE(failure.Subject(), QFile::decodeName(gone));
+    }
+    QCOMPARE(list.ListCount(), qint16(0));
+    QCOMPARE(list.NativePath(), gone);
+}
+
+void FileListTest::tooManyFilesForA16BitCount()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = Fixture::Native(dir.path());
+    for (int i = 0; i < 32768; ++i)
+        Fixture::WriteBytes(Fixture::Join(root, "f" + QByteArray::number(i) + ".3dz"), {});
+    FileList list;
+    try {
+        list.SetNativePath(root);
+        QFAIL("32768 names were counted in 16 bits");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.Message().contains(u"32768"_s), qPrintable(failure.Message()));
+        QVERIFY2(failure.Message().contains(u"32767"_s), qPrintable(failure.Message()));
+        QVERIFY(failure.Message().contains(QFile::decodeName(root)));
+    }
+    QCOMPARE(list.ListCount(), qint16(0));
+
+    // One fewer fits.
+    QVERIFY(QFile::remove(QFile::decodeName(Fixture::Join(root, "f0.3dz"))));
+    list.Refresh();
+    QCOMPARE(list.ListCount(), qint16(32767));
+}
+
+QTEST_MAIN(FileListTest)
+#include "tst_filelist.moc"

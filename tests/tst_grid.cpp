@@ -1,0 +1,239 @@
+#include "failure.h"
+#include "grid.h"
+#include "gridmodel.h"
+#include "rowfilter.h"
+#include "twips.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+class GridTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void designState();
+    void setRowsKeepsAndAdds();
+    void rowHeightsReachTheViewOnce();
+    void titleRowIsTheHeader();
+    void columnWidthsInTwips();
+    void copiesSelectionAsTabSeparatedText();
+    void twipsConversion_data();
+    void twipsConversion();
+    void filter_data();
+    void filter();
+
+private:
+    QStringList ShownColumn(int col) const;
+    Grid* m_grid = nullptr;
+    QAbstractItemModelTester* m_tester = nullptr;
+};
+
+void GridTest::init()
+{
+    m_grid = new Grid;
+    m_tester = new QAbstractItemModelTester(m_grid->Model(), m_grid);
+    m_grid->resize(300, 400);
+}
+
+void GridTest::cleanup()
+{
+    delete m_grid;
+    m_grid = nullptr;
+}
+
+QStringList GridTest::ShownColumn(int col) const
+{
+    QStringList texts;
+    const QAbstractItemModel* model = m_grid->model();
+    for (int row = 0; row < model->rowCount(); ++row)
+        texts << model->index(row, col).data().toString();
+    return texts;
+}
+
+void GridTest::designState()
+{
+    QCOMPARE(m_grid->Rows(), 2);
+    QCOMPARE(m_grid->model()->columnCount(), 2);
+    QCOMPARE(m_grid->model()->rowCount(), 1);
+    QCOMPARE(m_grid->TextMatrix(0, 0), QString());
+    QCOMPARE(m_grid->TextMatrix(1, 1), QString());
+    // The default height is what the font needs, near 240 twips at 96 DPI.
+    const int height = m_grid->RowHeight(0);
+    QCOMPARE(m_grid->RowHeight(1), height);
+    QVERIFY2(height >= Twips::FromPixels(QFontMetrics(m_grid->font()).height()),
+             qPrintable(QString::number(height)));
+    QVERIFY2(height <= 400, qPrintable(QString::number(height)));
+    QVERIFY(!(m_grid->model()->flags(m_grid->model()->index(0, 0)) & Qt::ItemIsEditable));
+}
+
+void GridTest::setRowsKeepsAndAdds()
+{
+    m_grid->SetRows(4);
+    m_grid->SetTextMatrix(1, 0, u"one"_s);
+    m_grid->SetTextMatrix(3, 1, u"three"_s);
+    m_grid->SetRowHeight(2, 600);
+    m_grid->SetRows(3);
+    QCOMPARE(m_grid->Rows(), 3);
+    QCOMPARE(m_grid->TextMatrix(1, 0), u"one"_s);
+    QCOMPARE(m_grid->RowHeight(2), 600);
+    m_grid->SetRows(5);
+    QCOMPARE(m_grid->TextMatrix(3, 1), QString());
+    QCOMPARE(m_grid->RowHeight(4), m_grid->RowHeight(0));
+    QCOMPARE(m_grid->model()->rowCount(), 4);
+    m_grid->SetRows(1);
+    QCOMPARE(m_grid->model()->rowCount(), 0);
+    QVERIFY_THROWS_EXCEPTION(std::invalid_argument, m_grid->SetRows(0));
+    QVERIFY_THROWS_EXCEPTION(std::out_of_range, m_grid->TextMatrix(1, 0));
+}
+
+void GridTest::rowHeightsReachTheViewOnce()
+{
+    m_grid->SetRows(6);
+    for (int row = 1; row < 6; ++row)
+        m_grid->SetTextMatrix(row, 0, QString::number(row));
+    QSignalSpy resets(m_grid->model(), &QAbstractItemModel::modelReset);
+
+    m_grid->SetRowHeight(2, 0);
+    m_grid->SetRowHeight(4, 0);
+    // Plain stores until the view is brought up to date.
+    QCOMPARE(m_grid->RowHeight(2), 0);
+    QCOMPARE(m_grid->model()->rowCount(), 5);
+    QCOMPARE(resets.count(), 0);
+
+    QCoreApplication::processEvents();
+    QCOMPARE(resets.count(), 1);
+    QCOMPARE(ShownColumn(0), (QStringList{u"1"_s, u"3"_s, u"5"_s}));
+
+    // A text written to a hidden row is kept and shows when the row does.
+    m_grid->SetTextMatrix(4, 0, u"four"_s);
+    m_grid->SetRowHeight(4, 480);
+    m_grid->ApplyRowHeights();
+    QCOMPARE(ShownColumn(0), (QStringList{u"1"_s, u"3"_s, u"four"_s, u"5"_s}));
+    QCOMPARE(m_grid->verticalHeader()->sectionSize(2), Twips::ToPixels(480));
+    QCOMPARE(m_grid->verticalHeader()->sectionSize(1), Twips::ToPixels(m_grid->RowHeight(0)));
+
+    // Writing the heights they already have changes nothing in the view.
+    resets.clear();
+    m_grid->SetRowHeight(1, m_grid->RowHeight(1));
+    m_grid->ApplyRowHeights();
+    QCOMPARE(resets.count(), 0);
+}
+
+void GridTest::titleRowIsTheHeader()
+{
+    QSignalSpy headerChanges(m_grid->model(), &QAbstractItemModel::headerDataChanged);
+    m_grid->SetTextMatrix(0, 1, u"Title"_s);
+    QCOMPARE(headerChanges.count(), 1);
+    QCOMPARE(m_grid->model()->headerData(1, Qt::Horizontal).toString(), u"Title"_s);
+    m_grid->show();
+    m_grid->SetRowHeight(0, 0);
+    m_grid->ApplyRowHeights();
+    QVERIFY(m_grid->horizontalHeader()->isHidden());
+    m_grid->SetRowHeight(0, 300);
+    m_grid->ApplyRowHeights();
+    QVERIFY(!m_grid->horizontalHeader()->isHidden());
+    QCOMPARE(m_grid->horizontalHeader()->height(), Twips::ToPixels(300));
+}
+
+void GridTest::columnWidthsInTwips()
+{
+    m_grid->SetColWidth(0, 2000);
+    m_grid->SetColWidth(1, 750);
+    QCOMPARE(m_grid->ColWidth(0), 2000);
+    QCOMPARE(m_grid->columnWidth(0), Twips::ToPixels(2000));
+    QCOMPARE(m_grid->columnWidth(1), 50);
+}
+
+void GridTest::copiesSelectionAsTabSeparatedText()
+{
+    m_grid->SetRows(4);
+    const QStringList names{u"a.3dz"_s, u"b.3dz"_s, u"c.3dz"_s};
+    for (int row = 1; row < 4; ++row) {
+        m_grid->SetTextMatrix(row, 0, names[row - 1]);
+        m_grid->SetTextMatrix(row, 1, u"T%1"_s.arg(row));
+    }
+    m_grid->show();
+    m_grid->selectionModel()->select(
+        QItemSelection(m_grid->model()->index(1, 0), m_grid->model()->index(2, 1)),
+        QItemSelectionModel::ClearAndSelect);
+    QApplication::clipboard()->clear();
+    QTest::keySequence(m_grid, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), u"b.3dz\tT2\nc.3dz\tT3\n"_s);
+}
+
+void GridTest::twipsConversion_data()
+{
+    QTest::addColumn<int>("twips");
+    QTest::addColumn<int>("pixels");
+    QTest::newRow("one inch") << 1440 << 96;
+    QTest::newRow("column width") << 2000 << 133;
+    QTest::newRow("rounds half up") << 22 << 1;
+    QTest::newRow("rounds down") << 7 << 0;
+    QTest::newRow("zero") << 0 << 0;
+    QTest::newRow("window width") << 7050 << 470;
+}
+
+void GridTest::twipsConversion()
+{
+    QFETCH(int, twips);
+    QFETCH(int, pixels);
+    QCOMPARE(Twips::ToPixels(twips), pixels);
+}
+
+void GridTest::filter_data()
+{
+    QTest::addColumn<QStringList>("headerTexts");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QList<int>>("shownRows");
+
+    const QStringList texts{u"xABCy"_s, u"AB"_s, QString(), u"abc"_s, u"éTÉ"_s};
+    QTest::newRow("case ignored, inside the text") << texts << u"abc"_s << QList<int>{1, 4};
+    QTest::newRow("longer than the text") << texts << u"abcdefgh"_s << QList<int>{};
+    QTest::newRow("empty text keeps every row") << texts << QString() << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("non-ASCII upper-cased") << texts << u"été"_s << QList<int>{5};
+    QTest::newRow("file name is not searched") << texts << u"name"_s << QList<int>{};
+}
+
+void GridTest::filter()
+{
+    QFETCH(QStringList, headerTexts);
+    QFETCH(QString, search);
+    QFETCH(QList<int>, shownRows);
+
+    const qint16 standard = qint16(m_grid->RowHeight(0));
+    m_grid->SetRows(int(headerTexts.size()) + 1);
+    for (int row = 1; row < m_grid->Rows(); ++row) {
+        m_grid->SetTextMatrix(row, 0, u"name%1.3dz"_s.arg(row));
+        m_grid->SetTextMatrix(row, 1, headerTexts[row - 1]);
+    }
+    // Start from a hidden row: every row is shown first, then tested.
+    m_grid->SetRowHeight(1, 0);
+    SearchRows(*m_grid, search, standard);
+    QList<int> shown;
+    for (int row = 1; row < m_grid->Rows(); ++row) {
+        const int height = m_grid->RowHeight(row);
+        QVERIFY(height == 0 || height == standard);
+        if (height > 0)
+            shown << row;
+    }
+    QCOMPARE(shown, shownRows);
+    m_grid->ApplyRowHeights();
+    QCOMPARE(m_grid->model()->rowCount(), int(shownRows.size()));
+
+    RestoreRows(*m_grid, standard);
+    for (int row = 0; row < m_grid->Rows(); ++row)
+        QCOMPARE(m_grid->RowHeight(row), int(standard));
+}
+
+QTEST_MAIN(GridTest)
+#include "tst_grid.moc"

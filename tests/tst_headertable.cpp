@@ -1,0 +1,216 @@
+#include "failure.h"
+#include "filelist.h"
+#include "fixture.h"
+#include "grid.h"
+#include "gridmodel.h"
+#include "headertable.h"
+#include "twips.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+struct Table
+{
+    Grid grid;
+    FileList files;
+    qint16 standardRowHeight = 0;
+    QAbstractItemModelTester tester{grid.Model()};
+};
+
+// Writes each name with its header field into `folder`.
+void Populate(const QByteArray& folder, const QList<std::pair<QByteArray, QByteArray>>& files)
+{
+    for (const auto& [name, field] : files)
+        Fixture::WriteBytes(Fixture::Join(folder, name), Fixture::HeaderFileBytes(field));
+}
+
+QList<QStringList> Cells(const Grid& grid)
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < grid.Rows(); ++row)
+        rows << QStringList{grid.TextMatrix(row, 0), grid.TextMatrix(row, 1)};
+    return rows;
+}
+
+const QStringList titles{u"3dz/ter file"_s, u"TPC file in header"_s};
+
+} // namespace
+
+class HeaderTableTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void prepareTable();
+    void scanFillsTheTable();
+    void scanOfAFolderWithoutFiles();
+    void smallerFolderAfterALargerOne();
+    void failureInTheMiddle_data();
+    void failureInTheMiddle();
+    void countOverflowBeforeRowsAreWritten();
+};
+
+void HeaderTableTest::prepareTable()
+{
+    Table table;
+    QTemporaryDir dir;
+    table.files.SetPath(dir.path());
+    table.grid.SetRowHeight(0, 360);
+    PrepareTable(table.grid, table.files, table.standardRowHeight);
+    QCOMPARE(table.standardRowHeight, qint16(360));
+    QCOMPARE(table.files.Pattern(), u"*.3dz"_s);
+    QCOMPARE(table.grid.ColWidth(0), 2000);
+    QCOMPARE(table.grid.ColWidth(1), 2000);
+    QCOMPARE(table.grid.columnWidth(1), Twips::ToPixels(2000));
+    QCOMPARE(Cells(table.grid), (QList<QStringList>{titles, {QString(), QString()}}));
+
+    table.grid.SetRowHeight(0, 40000);
+    QVERIFY_THROWS_EXCEPTION(Failure, PrepareTable(table.grid, table.files, table.standardRowHeight));
+}
+
+void HeaderTableTest::scanFillsTheTable()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = Fixture::Native(dir.path());
+    Populate(folder, {{"b.3dz", QByteArray("BRAVO\0\0X", 8)}, {"A.3DZ", "alpha"}, {"c.txt", "nope"},
+                      {"d.3dz", QByteArray("\x01\x02", 2)}});
+    QVERIFY(QDir(dir.path()).mkdir(u"e.3dz"_s));
+
+    Table table;
+    table.files.SetPath(dir.path());
+    const int before = Fixture::OpenDescriptors();
+    ShowHeaders(table.grid, table.files, table.standardRowHeight);
+    const QList<QStringList> expected{titles,
+                                      {u"A.3DZ"_s, u"alpha"_s},
+                                      {u"b.3dz"_s, u"BRAVOX"_s},
+                                      {u"d.3dz"_s, QString()}};
+    QCOMPARE(Cells(table.grid), expected);
+    QCOMPARE(table.grid.model()->rowCount(), 3);
+    QCOMPARE(Fixture::OpenDescriptors(), before);
+    QCOMPARE(table.standardRowHeight, qint16(table.grid.RowHeight(0)));
+
+    // Again, with nothing changed: the same table.
+    ShowHeaders(table.grid, table.files, table.standardRowHeight);
+    QCOMPARE(Cells(table.grid), expected);
+
+    // A file that arrives is found by the next scan without any other step.
+    Populate(folder, {{"0.3dz", "zero"}});
+    ShowHeaders(table.grid, table.files, table.standardRowHeight);
+    QCOMPARE(table.grid.Rows(), 5);
+    QCOMPARE(table.grid.TextMatrix(1, 1), u"zero"_s);
+}
+
+void HeaderTableTest::scanOfAFolderWithoutFiles()
+{
+    QTemporaryDir dir;
+    Table table;
+    table.files.SetPath(dir.path());
+    ShowHeaders(table.grid, table.files, table.standardRowHeight);
+    QCOMPARE(table.grid.Rows(), 1);
+    QCOMPARE(table.grid.model()->rowCount(), 0);
+
+    Populate(Fixture::Native(dir.path()), {{"only.3dz", "ONE"}});
+    ShowHeaders(table.grid, table.files, table.standardRowHeight);
+    QCOMPARE(Cells(table.grid), (QList<QStringList>{titles, {u"only.3dz"_s, u"ONE"_s}}));
+}
+
+void HeaderTableTest::smallerFolderAfterALargerOne()
+{
+    QTemporaryDir large;
+    QTemporaryDir small;
+    Populate(Fixture::Native(large.path()),
+             {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}});
+    Populate(Fixture::Native(small.path()), {{"x.3dz", "ex"}});
+
+    Table table;
+    table.files.SetPath(large.path());
+    ShowHeaders(table.grid, table.files, table.standardRowHeight);
+    QCOMPARE(table.grid.Rows(), 5);
+    table.files.SetPath(small.path());
+    ShowHeaders(table.grid, table.files, table.standardRowHeight);
+    QCOMPARE(Cells(table.grid), (QList<QStringList>{titles, {u"x.3dz"_s, u"ex"_s}}));
+    QCOMPARE(table.grid.model()->rowCount(), 1);
+}
+
+void HeaderTableTest::failureInTheMiddle_data()
+{
+    QTest::addColumn<bool>("replaceWithFolder");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file removed, open fails") << false << u"No such file"_s;
+#ifdef Q_OS_LINUX
+    QTest::newRow("file replaced by a folder, read fails") << true << u"directory"_s;
+#endif
+}
+
+// The file of row 3 goes away after the scan has listed it, just as the scan
+// writes its name: as root too, the open or the read then fails.
+void HeaderTableTest::failureInTheMiddle()
+{
+    QFETCH(bool, replaceWithFolder);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    const QByteArray folder = Fixture::Native(dir.path());
+    Populate(folder, {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}});
+    QTemporaryDir other;
+    Populate(Fixture::Native(other.path()),
+             {{"a.3dz", "OLD-A"}, {"b.3dz", "OLD-B"}, {"c.3dz", "OLD-C"}, {"d.3dz", "OLD-D"},
+              {"e.3dz", "OLD-E"}});
+
+    Table table;
+    table.files.SetPath(other.path());
+    ShowHeaders(table.grid, table.files, table.standardRowHeight);
+    QCOMPARE(table.grid.Rows(), 6);
+
+    const QString victim = QDir(dir.path()).filePath(u"3.3dz"_s);
+    QObject::connect(table.grid.Model(), &QAbstractItemModel::dataChanged, &table.grid,
+                     [&](const QModelIndex& cell) {
+                         if (cell.column() != 0 || cell.data().toString() != u"3.3dz"_s)
+                             return;
+                         QVERIFY(QFile::remove(victim));
+                         if (replaceWithFolder)
+                             QVERIFY(QDir().mkdir(victim));
+                     });
+    table.files.SetPath(dir.path());
+    const int before = Fixture::OpenDescriptors();
+    try {
+        ShowHeaders(table.grid, table.files, table.standardRowHeight);
+        QFAIL("the scan went through a file that was gone");
+    } catch (const Failure& failure) {
+        const QString fullPath = QDir::toNativeSeparators(victim);
+        QVERIFY2(failure.Message().contains(fullPath), qPrintable(failure.Message()));
+        QVERIFY2(failure.Message().contains(reason, Qt::CaseInsensitive),
+                 qPrintable(failure.Message()));
+        QCOMPARE(failure.Subject(), fullPath);
+    }
+    QCOMPARE(Fixture::OpenDescriptors(), before);
+    // Rows before the failure are complete, the failing row has its name, and
+    // nothing of the other folder's scan is left below.
+    QCOMPARE(Cells(table.grid), (QList<QStringList>{titles,
+                                                    {u"1.3dz"_s, u"one"_s},
+                                                    {u"2.3dz"_s, u"two"_s},
+                                                    {u"3.3dz"_s, QString()},
+                                                    {QString(), QString()}}));
+}
+
+void HeaderTableTest::countOverflowBeforeRowsAreWritten()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = Fixture::Native(dir.path());
+    for (int i = 0; i < 32767; ++i)
+        Fixture::WriteBytes(Fixture::Join(folder, "f" + QByteArray::number(i) + ".3dz"), {});
+    Table table;
+    table.files.SetPath(dir.path());
+    QVERIFY_THROWS_EXCEPTION(Failure, ShowHeaders(table.grid, table.files, table.standardRowHeight));
+    QCOMPARE(table.grid.Rows(), 2);
+    QCOMPARE(table.grid.TextMatrix(0, 1), titles[1]);
+}
+
+QTEST_MAIN(HeaderTableTest)
+#include "tst_headertable.moc"

@@ -1,0 +1,140 @@
+#include "bytechar.h"
+#include "failure.h"
+#include "fixture.h"
+#include "headerfile.h"
+#include "headertext.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+
+Q_DECLARE_METATYPE(FileBackend)
+
+class HeaderTextTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QVERIFY(m_dir.isValid()); }
+
+    void readsField_data();
+    void readsField();
+    void windows1252();
+    void openFailure_data();
+    void openFailure();
+    void readFailure();
+
+private:
+    QTemporaryDir m_dir;
+    int m_serial = 0;
+};
+
+// Each case is the whole file, so short files and bytes outside the field are
+// cases of their own.
+void HeaderTextTest::readsField_data()
+{
+    QTest::addColumn<FileBackend>("backend");
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("text");
+
+    const QList<std::tuple<const char*, QByteArray, QString>> cases = {
+        {"name then zero bytes", Fixture::HeaderFileBytes("ABC"), u"ABC"_s},
+        {"zero byte inside", Fixture::HeaderFileBytes(QByteArray("AB\0CD", 5)), u"ABCD"_s},
+        {"tab cr lf dropped", Fixture::HeaderFileBytes("A\tB\rC\nD"), u"ABCD"_s},
+        {"spaces kept at both ends", Fixture::HeaderFileBytes(" A B "), u" A B "_s},
+        {"only control bytes", Fixture::HeaderFileBytes("\x01\x02\x1f"), QString()},
+        {"fourteen printable", Fixture::HeaderFileBytes("ABCDEFGHIJKLMN"), u"ABCDEFGHIJKLMN"_s},
+        {"bytes 1, 2 and 17 on ignored",
+         QByteArray("XY") + QByteArray(14, '\0') + QByteArray("ZZZZ"), QString()},
+        {"tilde and DEL pass", Fixture::HeaderFileBytes("~\x7f"), u"~\u007f"_s},
+        {"high bytes by code page", Fixture::HeaderFileBytes("\x80\x81\x9f\xa0\xe9\xff"),
+         u"\u20ac\u0081\u0178\u00a0\u00e9\u00ff"_s},
+        {"empty file", QByteArray(), QString()},
+        {"two-byte file", QByteArray("AB"), QString()},
+        {"short file gives what it has", QByteArray("xxHEL\0LO", 8), u"HELLO"_s},
+        {"file of exactly 16 bytes", QByteArray("xx0123456789ABCD"), u"0123456789ABCD"_s},
+    };
+    for (const FileBackend backend : AvailableFileBackends()) {
+        const char* backendName = backend == FileBackend::Qt ? "qt" : "posix";
+        for (const auto& [tag, file, text] : cases)
+            QTest::addRow("%s: %s", backendName, tag) << backend << file << text;
+    }
+}
+
+void HeaderTextTest::readsField()
+{
+    QFETCH(FileBackend, backend);
+    QFETCH(QByteArray, file);
+    QFETCH(QString, text);
+
+    const QByteArray path = Fixture::Native(m_dir.filePath(u"case%1.3dz"_s.arg(++m_serial)));
+    Fixture::WriteBytes(path, file);
+    HeaderFile header(path, backend);
+    QCOMPARE(ReadHeaderText(header), text);
+    QVERIFY(header.IsOpen());
+    header.Close();
+    QVERIFY(!header.IsOpen());
+}
+
+void HeaderTextTest::windows1252()
+{
+    // The five bytes Windows-1252 leaves open map as Windows maps them, and
+    // no byte maps to nothing.
+    for (const unsigned char byte : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
+        QCOMPARE(Windows1252Char(byte).unicode(), char16_t(byte));
+    QCOMPARE(Windows1252Char(0x80).unicode(), char16_t(0x20AC));
+    QCOMPARE(Windows1252Char(0x9C).unicode(), char16_t(0x0153));
+    for (int byte = 32; byte < 256; ++byte)
+        QVERIFY(!Windows1252Char(uchar(byte)).isNull());
+}
+
+void HeaderTextTest::openFailure_data()
+{
+    QTest::addColumn<FileBackend>("backend");
+    for (const FileBackend backend : AvailableFileBackends())
+        QTest::newRow(backend == FileBackend::Qt ? "qt" : "posix") << backend;
+}
+
+void HeaderTextTest::openFailure()
+{
+    QFETCH(FileBackend, backend);
+    const QString missing = m_dir.filePath(u"missing.3dz"_s);
+    const int before = Fixture::OpenDescriptors();
+    try {
+        HeaderFile header(Fixture::Native(missing), backend);
+        QFAIL("a missing file opened");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.Message().contains(QDir::toNativeSeparators(missing)),
+                 qPrintable(failure.Message()));
+        QCOMPARE(failure.Subject(), QDir::toNativeSeparators(missing));
+        QVERIFY2(failure.Message().contains(u"No such file"_s, Qt::CaseInsensitive) ||
+                     failure.Message().contains(u"cannot find"_s, Qt::CaseInsensitive),
+                 qPrintable(failure.Message()));
+    }
+    QCOMPARE(Fixture::OpenDescriptors(), before);
+}
+
+void HeaderTextTest::readFailure()
+{
+#ifdef Q_OS_LINUX
+    // A folder opens on Linux but cannot be read: a read error, never an
+    // empty text, whoever runs the test.
+    const QByteArray folder = Fixture::Native(m_dir.filePath(u"folder.3dz"_s));
+    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+    HeaderFile header(folder, FileBackend::Posix);
+    try {
+        ReadHeaderText(header);
+        QFAIL("a folder gave a header text");
+    } catch (const Failure& failure) {
+        QVERIFY2(failure.Message().contains(QFile::decodeName(folder)), qPrintable(failure.Message()));
+        QVERIFY2(failure.Message().contains(u"directory"_s, Qt::CaseInsensitive),
+                 qPrintable(failure.Message()));
+    }
+#else
+    QSKIP("needs a file that opens and cannot be read");
+#endif
+}
+
+QTEST_GUILESS_MAIN(HeaderTextTest)
+#include "tst_headertext.moc"
