@@ -1,0 +1,398 @@
+#include "dirlist.h"
+#include "dirmodel.h"
+#include "filelist.h"
+#include "fixture.h"
+#include "form1.h"
+#include "grid.h"
+#include "gridmodel.h"
+#include "twips.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList titles{u"3dz/ter file"_s, u"TPC file in header"_s};
+
+void Populate(const QString& folder, const QList<std::pair<QByteArray, QByteArray>>& files)
+{
+    QVERIFY(QDir().mkpath(folder));
+    for (const auto& [name, field] : files)
+        Fixture::WriteBytes(Fixture::Join(Fixture::Native(folder), name),
+                            Fixture::HeaderFileBytes(field));
+}
+
+QList<QStringList> Cells(const Grid& grid)
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < grid.Rows(); ++row)
+        rows << QStringList{grid.TextMatrix(row, 0), grid.TextMatrix(row, 1)};
+    return rows;
+}
+
+QModelIndex DirEntry(const DirList& list, const QString& name)
+{
+    const QModelIndexList found =
+        list.model()->match(list.model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
+    return found.value(0);
+}
+
+// What a user's double click sends: a press and release, then the second
+// press as a double click and its release.
+void DoubleClick(QAbstractItemView* view, const QModelIndex& index)
+{
+    QVERIFY(index.isValid());
+    const QPoint at = view->visualRect(index).center();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+// Answers the next message box, keeping its text.
+class MessageCatcher
+{
+public:
+    MessageCatcher()
+    {
+        m_timer.setInterval(20);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                m_texts << box->text();
+                box->close();
+            }
+        });
+        m_timer.start();
+    }
+    const QStringList& Texts() const { return m_texts; }
+
+private:
+    QTimer m_timer;
+    QStringList m_texts;
+};
+
+} // namespace
+
+class Form1Test : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void layout_data();
+    void layout();
+    void window();
+    void startState();
+    void openWithDoubleClickThenShowHeader();
+    void keyboardAlone();
+    void failureIsReportedAndTheProgramGoesOn();
+    void vanishedFolderKeepsThePath();
+    void filter_data();
+    void filter();
+    void screenshots();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Form1> m_form;
+    QString m_savedCurrent;
+};
+
+void Form1Test::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+    m_savedCurrent = QDir::currentPath();
+    Populate(m_dir->path(), {{"top.3dz", "TOP"}});
+    Populate(m_dir->filePath(u"one"_s), {{"b.3dz", "BEE"}, {"a.3dz", "AY"}});
+    Populate(m_dir->filePath(u"two"_s), {{"z.3dz", "ZED"}});
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+    m_form = std::make_unique<Form1>();
+}
+
+void Form1Test::cleanup()
+{
+    m_form.reset();
+    QDir::setCurrent(m_savedCurrent);
+    m_dir.reset();
+}
+
+void Form1Test::layout_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("twips");
+    QTest::addColumn<bool>("visible");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("G") << u"G"_s << QRect(120, 150, 4365, 7815) << true << QString();
+    QTest::newRow("Dir1") << u"Dir1"_s << QRect(4740, 90, 2235, 4815) << true << QString();
+    QTest::newRow("Command3") << u"Command3"_s << QRect(5040, 5460, 1455, 885) << true
+                              << u"Show header"_s;
+    QTest::newRow("Text1") << u"Text1"_s << QRect(4830, 240, 1815, 375) << false
+                           << u"Enter search text here"_s;
+    QTest::newRow("Command1") << u"Command1"_s << QRect(4860, 780, 1845, 435) << false
+                              << u"Search"_s;
+    QTest::newRow("Command2") << u"Command2"_s << QRect(4830, 1410, 1875, 465) << false
+                              << u"Restore"_s;
+    QTest::newRow("F") << u"F"_s << QRect(1110, 630, 975, 1650) << false << QString();
+}
+
+void Form1Test::layout()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, twips);
+    QFETCH(bool, visible);
+    QFETCH(QString, text);
+
+    m_form->show();
+    auto* control = m_form->findChild<QWidget*>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget(), m_form.get());
+    QCOMPARE(control->geometry(),
+             Twips::ToPixels(twips.x(), twips.y(), twips.width(), twips.height()));
+    QCOMPARE(control->isVisible(), visible);
+    QVERIFY(!control->accessibleName().isEmpty());
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(button->text(), text);
+        QVERIFY(!button->isDefault());
+        QVERIFY(!button->autoDefault());
+        QVERIFY(!button->text().contains(u'&'));
+    } else if (auto* edit = qobject_cast<QLineEdit*>(control)) {
+        QCOMPARE(edit->text(), text);
+    }
+}
+
+void Form1Test::window()
+{
+    QCOMPARE(m_form->objectName(), u"Form1"_s);
+    QCOMPARE(m_form->windowTitle(), u"Orvanel"_s);
+    const QSize size(Twips::ToPixels(7050), Twips::ToPixels(8310));
+    QCOMPARE(m_form->size(), size);
+    QCOMPARE(m_form->minimumSize(), size);
+    QCOMPARE(m_form->maximumSize(), size);
+    const Qt::WindowFlags flags = m_form->windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QCOMPARE(m_form->focusWidget(), static_cast<QWidget*>(m_form->G()));
+    // Tab moves among the visible controls only: G, Dir1, Command3, then G.
+    QList<QWidget*> order;
+    QWidget* widget = m_form->G();
+    for (int step = 0; step < 3; ++step) {
+        order << widget;
+        do
+            widget = widget->nextInFocusChain();
+        while (!(widget->isVisible() && widget->focusPolicy() & Qt::TabFocus));
+    }
+    QCOMPARE(order, (QList<QWidget*>{m_form->G(), m_form->Dir1(), m_form->Command3()}));
+    QCOMPARE(widget, static_cast<QWidget*>(m_form->G()));
+}
+
+void Form1Test::startState()
+{
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {QString(), QString()}}));
+    QCOMPARE(m_form->G()->ColWidth(0), 2000);
+    QCOMPARE(m_form->StandardRowHeight(), qint16(m_form->G()->RowHeight(0)));
+    QCOMPARE(QDir(m_form->Dir1()->Path()).canonicalPath(), QDir(m_dir->path()).canonicalPath());
+    QCOMPARE(m_form->F()->NativePath(), m_form->Dir1()->NativePath());
+
+    // "Show header" with no folder chosen scans the current directory.
+    m_form->Command3()->click();
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"top.3dz"_s, u"TOP"_s}}));
+}
+
+void Form1Test::openWithDoubleClickThenShowHeader()
+{
+    QAbstractItemModelTester tester(m_form->Dir1()->model());
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->Command3()->click();
+    const QList<QStringList> before = Cells(*m_form->G());
+
+    DirList* dirs = m_form->Dir1();
+    QSignalSpy changes(dirs, &DirList::Change);
+    const QModelIndex one = DirEntry(*dirs, u"one"_s);
+    QVERIFY(one.isValid());
+    // A single click only selects.
+    QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, dirs->visualRect(one).center());
+    QCOMPARE(changes.count(), 0);
+    DoubleClick(dirs, one);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(dirs->Path(), m_dir->filePath(u"one"_s));
+    QCOMPARE(m_form->F()->Path(), dirs->Path());
+    // The open folder is shown below its ancestors, marked current.
+    QCOMPARE(dirs->currentIndex().data().toString(), u"one"_s);
+    QCOMPARE(dirs->currentIndex().row(), dirs->Model()->OpenRow());
+    QCOMPARE(dirs->Model()->index(0).data().toString(), QDir::rootPath());
+
+    // Choosing a folder leaves the table as it was.
+    QCOMPARE(Cells(*m_form->G()), before);
+    QTest::mouseClick(m_form->Command3(), Qt::LeftButton);
+    QCOMPARE(Cells(*m_form->G()),
+             (QList<QStringList>{titles, {u"a.3dz"_s, u"AY"_s}, {u"b.3dz"_s, u"BEE"_s}}));
+
+    // Opening the folder that is already open raises no Change.
+    DoubleClick(dirs, dirs->currentIndex());
+    QCOMPARE(changes.count(), 1);
+
+    // Up to the parent, then into the other folder: a table of its own files.
+    const QModelIndex parent = dirs->Model()->index(dirs->Model()->OpenRow() - 1);
+    DoubleClick(dirs, parent);
+    QCOMPARE(dirs->Path(), m_dir->path());
+    DoubleClick(dirs, DirEntry(*dirs, u"two"_s));
+    QCOMPARE(changes.count(), 3);
+    m_form->Command3()->click();
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"z.3dz"_s, u"ZED"_s}}));
+}
+
+void Form1Test::keyboardAlone()
+{
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    // Without a window manager the window may not become active: focus is set
+    // where a user's Tab would put it.
+    m_form->activateWindow();
+    DirList* dirs = m_form->Dir1();
+    dirs->setFocus(Qt::TabFocusReason);
+
+    QTest::keyClick(dirs, Qt::Key_Down);
+    QCOMPARE(dirs->currentIndex().data().toString(), u"one"_s);
+    QTest::keyClick(dirs, Qt::Key_Down);
+    QCOMPARE(dirs->currentIndex().data().toString(), u"two"_s);
+    QCOMPARE(dirs->Path(), m_dir->path());
+    QTest::keyClick(dirs, Qt::Key_Return);
+    QCOMPARE(dirs->Path(), m_dir->filePath(u"two"_s));
+
+    m_form->Command3()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_form->Command3(), Qt::Key_Space);
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"z.3dz"_s, u"ZED"_s}}));
+}
+
+void Form1Test::failureIsReportedAndTheProgramGoesOn()
+{
+    const QString one = m_dir->filePath(u"one"_s);
+    m_form->Dir1()->SetPath(one);
+    m_form->Command3()->click();
+    QCOMPARE(m_form->G()->Rows(), 3);
+
+    // The folder goes away after it was opened.
+    QVERIFY(QDir(one).removeRecursively());
+    MessageCatcher catcher;
+    m_form->Command3()->click();
+    QCOMPARE(catcher.Texts().size(), 1);
+    QVERIFY2(catcher.Texts()[0].contains(one), qPrintable(catcher.Texts()[0]));
+    QVERIFY2(catcher.Texts()[0].contains(u"No such file"_s), qPrintable(catcher.Texts()[0]));
+    QVERIFY(!QApplication::overrideCursor());
+
+    // Back in business once the folder is there again.
+    Populate(one, {{"new.3dz", "NEW"}});
+    m_form->Command3()->click();
+    QCOMPARE(catcher.Texts().size(), 1);
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"new.3dz"_s, u"NEW"_s}}));
+}
+
+void Form1Test::vanishedFolderKeepsThePath()
+{
+    DirList* dirs = m_form->Dir1();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    const QModelIndex two = DirEntry(*dirs, u"two"_s);
+    QVERIFY(QDir(m_dir->filePath(u"two"_s)).removeRecursively());
+    QSignalSpy changes(dirs, &DirList::Change);
+    MessageCatcher catcher;
+    DoubleClick(dirs, two);
+    QCOMPARE(catcher.Texts().size(), 1);
+    QVERIFY2(catcher.Texts()[0].contains(m_dir->filePath(u"two"_s)), qPrintable(catcher.Texts()[0]));
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(dirs->Path(), m_dir->path());
+    QCOMPARE(m_form->F()->Path(), m_dir->path());
+}
+
+void Form1Test::filter_data()
+{
+    QTest::addColumn<QStringList>("searches");
+    QTest::addColumn<QList<int>>("shownRows");
+
+    QTest::newRow("keeps xABCy, hides AB") << QStringList{u"abc"_s} << QList<int>{1, 5};
+    QTest::newRow("empty text keeps all, empty header too") << QStringList{QString()}
+                                                            << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("hidden by one search, seen by the next")
+        << QStringList{u"zzz"_s, u"ab"_s} << QList<int>{1, 2, 5};
+    QTest::newRow("file name never matches") << QStringList{u"n3"_s} << QList<int>{};
+    QTest::newRow("initial text of the box") << QStringList{u"Enter search text here"_s}
+                                             << QList<int>{};
+}
+
+void Form1Test::filter()
+{
+    QFETCH(QStringList, searches);
+    QFETCH(QList<int>, shownRows);
+
+    const QString folder = m_dir->filePath(u"filter"_s);
+    Populate(folder, {{"n1.3dz", "xABCy"}, {"n2.3dz", "AB"}, {"n3.3dz", ""}, {"n4.3dz", "ZZ"},
+                      {"n5.3dz", "abcd"}});
+    m_form->Dir1()->SetPath(folder);
+    m_form->Command3()->click();
+    QCOMPARE(m_form->G()->Rows(), 6);
+
+    Grid* grid = m_form->G();
+    const qint16 standard = m_form->StandardRowHeight();
+    grid->SetRowHeight(0, standard + 30);
+    for (const QString& search : searches) {
+        m_form->Text1()->setText(search);
+        m_form->Command1()->click();
+    }
+    QCOMPARE(grid->RowHeight(0), standard + 30);
+    QList<int> shown;
+    for (int row = 1; row < grid->Rows(); ++row)
+        if (grid->RowHeight(row) > 0)
+            shown << row;
+    QCOMPARE(shown, shownRows);
+    grid->ApplyRowHeights();
+    QCOMPARE(grid->model()->rowCount(), int(shownRows.size()));
+
+    m_form->Command2()->click();
+    for (int row = 0; row < grid->Rows(); ++row)
+        QCOMPARE(grid->RowHeight(row), int(standard));
+    grid->ApplyRowHeights();
+    QCOMPARE(grid->model()->rowCount(), 5);
+}
+
+void Form1Test::screenshots()
+{
+    const QString out = qEnvironmentVariable("ORVANEL_SCREENSHOTS");
+    if (out.isEmpty())
+        QSKIP("set ORVANEL_SCREENSHOTS to a folder to save pictures of the window");
+    const QString sample = m_dir->filePath(u"Sample models"_s);
+    Populate(sample, {{"castle_gate.3dz", "TPC-CASTLE-01"},
+                      {"Bridge.3DZ", QByteArray("TPC\0BRIDGE", 10)},
+                      {"harbour.3dz", "TPC-HARBOUR"},
+                      {"tower.3dz", "TPC TOWER 2"},
+                      {"mill.3dz", "\x01\x02"},
+                      {"readme.txt", "not listed"}});
+    QVERIFY(QDir().mkpath(m_dir->filePath(u"Sample models/old versions"_s)));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QVERIFY(m_form->grab().save(QDir(out).filePath(u"start.png"_s)));
+
+    m_form->Dir1()->SetPath(sample);
+    m_form->Command3()->click();
+    QTest::qWait(50);
+    QVERIFY(m_form->grab().save(QDir(out).filePath(u"scan.png"_s)));
+}
+
+QTEST_MAIN(Form1Test)
+#include "tst_form1.moc"
