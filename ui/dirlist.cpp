@@ -32,7 +32,7 @@ public:
 private:
     static int Indent(const QStyleOptionViewItem& option, const QModelIndex& index)
     {
-        const int step = option.fontMetrics.averageCharWidth() * 3 / 2;
+        const int step = option.fontMetrics.averageCharWidth();
         return index.data(DirModel::DepthRole).toInt() * step;
     }
 };
@@ -45,7 +45,6 @@ DirList::DirList(QWidget* parent) : QListView(parent), m_model(new DirModel(this
     setItemDelegate(new IndentDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setUniformItemSizes(true);
     connect(this, &QAbstractItemView::doubleClicked, this, &DirList::RequestOpen);
     try {
         m_model->SetNativePath(CurrentFolder());
