@@ -2,11 +2,18 @@
 
 #include <QApplication>
 
+#ifdef ORVANEL_BENCH_HOOKS
+#include "benchhooks.h"
+#endif
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanel"));
     Form1 window;
+#ifdef ORVANEL_BENCH_HOOKS
+    BenchHooks::QuitAfterFirstPaint(window);
+#endif
     window.show();
     return QApplication::exec();
 }

@@ -116,7 +116,7 @@ void Grid::SetColWidth(int col, int twips)
     m_settingColWidth = false;
 }
 
-QString Grid::TextMatrix(int row, int col) const
+const QString& Grid::TextMatrix(int row, int col) const
 {
     return m_model->TextMatrix(row, col);
 }

@@ -30,7 +30,7 @@ public:
     int ColWidth(int col) const;
     void SetColWidth(int col, int twips);
 
-    QString TextMatrix(int row, int col) const;
+    const QString& TextMatrix(int row, int col) const;
     void SetTextMatrix(int row, int col, const QString& text);
 
     GridModel* Model() const { return m_model; }

@@ -53,44 +53,43 @@ void FileList::SetPattern(const QString& pattern)
 void FileList::Refresh()
 {
     // Nothing of the last reading may stay if this one fails.
-    m_model->SetEntries({});
-    std::vector<FolderEntry> entries = ReadFolder(m_path, EntryKind::Files);
-    std::erase_if(entries, [this](const FolderEntry& entry) {
-        return !WildcardMatch(entry.display, m_pattern);
-    });
-    if (entries.size() > size_t(std::numeric_limits<qint16>::max())) {
+    m_model->SetNames({});
+    NameList names = ReadFolder(m_path, EntryKind::Files);
+    names.KeepMatching(m_pattern);
+    if (names.size() > std::numeric_limits<qint16>::max()) {
         const QString folder = Path();
         throw Failure(QCoreApplication::translate(
                           "Orvanel", "The folder “%1” holds %2 files that match “%3”; "
                                      "at most %4 can be listed.")
                           .arg(folder)
-                          .arg(entries.size())
+                          .arg(names.size())
                           .arg(m_pattern)
                           .arg(std::numeric_limits<qint16>::max()),
                       folder);
     }
-    SortEntries(entries);
-    m_model->SetEntries(std::move(entries));
+    names.Sort();
+    m_model->SetNames(std::move(names));
 }
 
 qint16 FileList::ListCount() const
 {
-    return qint16(m_model->Entries().size());
+    return qint16(m_model->Names().size());
 }
 
-const FolderEntry& FileList::Entry(qint16 index) const
+void FileList::CheckIndex(qint16 index) const
 {
-    if (index < 0 || size_t(index) >= m_model->Entries().size())
+    if (index < 0 || index >= m_model->Names().size())
         throw std::out_of_range("file list index out of range");
-    return m_model->Entries()[size_t(index)];
 }
 
 QString FileList::List(qint16 index) const
 {
-    return Entry(index).display;
+    CheckIndex(index);
+    return m_model->Names().Display(index);
 }
 
-const QByteArray& FileList::NativeList(qint16 index) const
+QByteArrayView FileList::NativeList(qint16 index) const
 {
-    return Entry(index).native;
+    CheckIndex(index);
+    return m_model->Names().Native(index);
 }

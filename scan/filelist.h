@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QListView>
 
 class FileListModel;
@@ -37,10 +38,10 @@ public:
     // The name of entry `index`, counted from 0, without its folder.
     QString List(qint16 index) const;
     // The same name as the folder gave it, for opening the file.
-    const QByteArray& NativeList(qint16 index) const;
+    QByteArrayView NativeList(qint16 index) const;
 
 private:
-    const struct FolderEntry& Entry(qint16 index) const;
+    void CheckIndex(qint16 index) const;
 
     FileListModel* m_model = nullptr;
     QByteArray m_path;

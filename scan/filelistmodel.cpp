@@ -2,16 +2,16 @@
 
 FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void FileListModel::SetEntries(std::vector<FolderEntry> entries)
+void FileListModel::SetNames(NameList names)
 {
     beginResetModel();
-    m_entries = std::move(entries);
+    m_names = std::move(names);
     endResetModel();
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_entries.size());
+    return parent.isValid() ? 0 : int(m_names.size());
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const
@@ -20,5 +20,5 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role != Qt::DisplayRole)
         return {};
-    return m_entries[size_t(index.row())].display;
+    return m_names.Display(index.row());
 }

@@ -4,8 +4,6 @@
 
 #include <QAbstractListModel>
 
-#include <vector>
-
 // The names a file list holds, in its order.
 class FileListModel final : public QAbstractListModel
 {
@@ -15,12 +13,12 @@ class FileListModel final : public QAbstractListModel
 public:
     explicit FileListModel(QObject* parent = nullptr);
 
-    const std::vector<FolderEntry>& Entries() const { return m_entries; }
-    void SetEntries(std::vector<FolderEntry> entries);
+    const NameList& Names() const { return m_names; }
+    void SetNames(NameList names);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    std::vector<FolderEntry> m_entries;
+    NameList m_names;
 };

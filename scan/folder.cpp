@@ -7,7 +7,6 @@
 #include <QFile>
 
 #include <algorithm>
-#include <numeric>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -53,18 +52,15 @@ bool IsOfKind(DIR* dir, const dirent* entry, EntryKind kind)
 
 } // namespace
 
-QString DisplayName(const QByteArray& native)
+QString DisplayName(QByteArrayView native)
 {
-#ifdef Q_OS_WIN
+    // Qt takes file names on Unix as UTF-8, as Windows' are here.
     return QString::fromUtf8(native);
-#else
-    return QFile::decodeName(native);
-#endif
 }
 
-std::vector<FolderEntry> ReadFolder(const QByteArray& nativeFolder, EntryKind kind)
+NameList ReadFolder(const QByteArray& nativeFolder, EntryKind kind)
 {
-    std::vector<FolderEntry> entries;
+    NameList entries;
 #ifdef Q_OS_UNIX
     DIR* dir = ::opendir(nativeFolder.constData());
     if (!dir)
@@ -83,9 +79,7 @@ std::vector<FolderEntry> ReadFolder(const QByteArray& nativeFolder, EntryKind ki
             continue;
         if (!IsOfKind(dir, entry, kind))
             continue;
-        QByteArray native(entry->d_name);
-        QString display = QFile::decodeName(native);
-        entries.push_back({std::move(native), std::move(display)});
+        entries.Append(QByteArrayView(entry->d_name));
     }
 #else
     const QDir dir(DisplayName(nativeFolder));
@@ -97,47 +91,40 @@ std::vector<FolderEntry> ReadFolder(const QByteArray& nativeFolder, EntryKind ki
     const QStringList names = dir.entryList(filters, QDir::NoSort);
     if (names.isEmpty() && !dir.isReadable())
         CannotRead(nativeFolder, Tr("access is denied"));
-    entries.reserve(size_t(names.size()));
     for (const QString& name : names)
-        entries.push_back({name.toUtf8(), name});
+        entries.Append(name.toUtf8());
 #endif
     return entries;
 }
 
-void SortEntries(std::vector<FolderEntry>& entries)
+namespace {
+
+bool SameIgnoringCase(char16_t a, char16_t b)
 {
-    std::vector<QString> keys;
-    keys.reserve(entries.size());
-    for (const FolderEntry& entry : entries)
-        keys.push_back(entry.display.toCaseFolded());
-    std::vector<size_t> order(entries.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        if (const int byKey = QString::compare(keys[a], keys[b], Qt::CaseSensitive); byKey != 0)
-            return byKey < 0;
-        return entries[a].native < entries[b].native;
-    });
-    std::vector<FolderEntry> sorted;
-    sorted.reserve(entries.size());
-    for (const size_t at : order)
-        sorted.push_back(std::move(entries[at]));
-    entries = std::move(sorted);
+    if (a == b)
+        return true;
+    if (a < 0x80 && b < 0x80) {
+        const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c; };
+        return fold(a) == fold(b);
+    }
+    return QChar::toCaseFolded(char32_t(a)) == QChar::toCaseFolded(char32_t(b));
 }
 
-bool WildcardMatch(QStringView name, QStringView pattern)
+// `at(i)` gives the name's i-th character; names are matched from their
+// bytes when they are ASCII and from their text otherwise.
+template <typename CharAt>
+bool Match(qsizetype length, CharAt at, QStringView pattern)
 {
-    const auto same = [](QChar a, QChar b) {
-        return a == b || a.toCaseFolded() == b.toCaseFolded();
-    };
     qsizetype n = 0;
     qsizetype p = 0;
     qsizetype starAt = -1;
     qsizetype nameAtStar = 0;
-    while (n < name.size()) {
+    while (n < length) {
         if (p < pattern.size() && pattern[p] == u'*') {
             starAt = p++;
             nameAtStar = n;
-        } else if (p < pattern.size() && (pattern[p] == u'?' || same(pattern[p], name[n]))) {
+        } else if (p < pattern.size() &&
+                   (pattern[p] == u'?' || SameIgnoringCase(pattern[p].unicode(), at(n)))) {
             ++p;
             ++n;
         } else if (starAt >= 0) {
@@ -150,6 +137,92 @@ bool WildcardMatch(QStringView name, QStringView pattern)
     while (p < pattern.size() && pattern[p] == u'*')
         ++p;
     return p == pattern.size();
+}
+
+char AsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+} // namespace
+
+bool WildcardMatch(QStringView name, QStringView pattern)
+{
+    return Match(name.size(), [name](qsizetype i) { return name[i].unicode(); }, pattern);
+}
+
+QByteArrayView NameList::Native(qsizetype index) const
+{
+    return View(m_names.at(size_t(index)));
+}
+
+QString NameList::Display(qsizetype index) const
+{
+    const Name& name = m_names.at(size_t(index));
+    return name.ascii ? QString::fromLatin1(View(name)) : DisplayName(View(name));
+}
+
+void NameList::Append(QByteArrayView native)
+{
+    const bool ascii = std::all_of(native.begin(), native.end(), [](char c) { return uchar(c) < 0x80; });
+    m_names.push_back({m_bytes.size(), native.size(), ascii});
+    m_bytes.append(native);
+}
+
+void NameList::KeepMatching(QStringView pattern)
+{
+    std::erase_if(m_names, [&](const Name& name) {
+        if (name.ascii) {
+            const QByteArrayView bytes = View(name);
+            return !Match(bytes.size(), [bytes](qsizetype i) { return char16_t(uchar(bytes[i])); }, pattern);
+        }
+        return !WildcardMatch(DisplayName(View(name)), pattern);
+    });
+}
+
+void NameList::Sort()
+{
+    // Case-folded names as UTF-8 compare as bytes. ASCII names, the usual
+    // ones, fold on the fly; the others get their folded form made once.
+    std::vector<QByteArray> keys(m_names.size());
+    const auto folded = [&](size_t i) {
+        return m_names[i].ascii ? View(m_names[i]) : QByteArrayView(keys[i]);
+    };
+    // The first eight folded bytes as one number decide most comparisons.
+    std::vector<std::pair<quint64, size_t>> order(m_names.size());
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        if (!m_names[i].ascii)
+            keys[i] = DisplayName(View(m_names[i])).toCaseFolded().toUtf8();
+        const QByteArrayView key = folded(i);
+        quint64 prefix = 0;
+        for (qsizetype at = 0; at < 8; ++at)
+            prefix = prefix << 8 | (at < key.size() ? uchar(AsciiLower(key[at])) : 0u);
+        order[i] = {prefix, i};
+    }
+    const auto compareFolded = [&](size_t a, size_t b) {
+        const QByteArrayView x = folded(a);
+        const QByteArrayView y = folded(b);
+        const qsizetype common = std::min(x.size(), y.size());
+        for (qsizetype i = 0; i < common; ++i) {
+            const uchar cx = uchar(m_names[a].ascii ? AsciiLower(x[i]) : x[i]);
+            const uchar cy = uchar(m_names[b].ascii ? AsciiLower(y[i]) : y[i]);
+            if (cx != cy)
+                return cx < cy ? -1 : 1;
+        }
+        return x.size() == y.size() ? 0 : x.size() < y.size() ? -1 : 1;
+    };
+    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        if (a.first != b.first)
+            return a.first < b.first;
+        if (const int byFolded = compareFolded(a.second, b.second); byFolded != 0)
+            return byFolded < 0;
+        return View(m_names[a.second]) < View(m_names[b.second]);
+    });
+    std::vector<Name> sorted;
+    sorted.reserve(m_names.size());
+    for (const auto& at : order)
+        sorted.push_back(m_names[at.second]);
+    m_names = std::move(sorted);
 }
 
 QByteArray CurrentFolder()
@@ -168,7 +241,7 @@ QByteArray CurrentFolder()
 #endif
 }
 
-QByteArray FullPath(const QByteArray& nativeFolder, const QByteArray& nativeName)
+QByteArray FullPath(QByteArrayView nativeFolder, QByteArrayView nativeName)
 {
 #ifdef Q_OS_WIN
     constexpr char separator = '\\';

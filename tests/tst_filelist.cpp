@@ -111,7 +111,7 @@ void FileListTest::invalidUtf8NameIsListedAndOpened()
     list.SetNativePath(root);
     list.SetPattern(u"*.3dz"_s);
     QCOMPARE(list.ListCount(), qint16(1));
-    QCOMPARE(list.NativeList(0), latin1Name);
+    QCOMPARE(list.NativeList(0).toByteArray(), latin1Name);
     QVERIFY(list.List(0).startsWith(u"caf"_s));
     QVERIFY(list.List(0).endsWith(u".3dz"_s));
     HeaderFile file(FullPath(list.NativePath(), list.NativeList(0)));

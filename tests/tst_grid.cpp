@@ -31,6 +31,7 @@ private Q_SLOTS:
     void twipsConversion();
     void filter_data();
     void filter();
+    void matchesLikeFullUpperCasing();
 
 private:
     QStringList ShownColumn(int col) const;
@@ -202,6 +203,8 @@ void GridTest::filter_data()
     QTest::newRow("empty text keeps every row") << texts << QString() << QList<int>{1, 2, 3, 4, 5};
     QTest::newRow("non-ASCII upper-cased") << texts << u"été"_s << QList<int>{5};
     QTest::newRow("file name is not searched") << texts << u"name"_s << QList<int>{};
+    QTest::newRow("sharp s upper-cases to SS")
+        << QStringList{u"Straße"_s, u"STRASSE"_s, u"strase"_s} << u"straße"_s << QList<int>{1, 2};
 }
 
 void GridTest::filter()
@@ -233,6 +236,34 @@ void GridTest::filter()
     RestoreRows(*m_grid, standard);
     for (int row = 0; row < m_grid->Rows(); ++row)
         QCOMPARE(m_grid->RowHeight(row), int(standard));
+}
+
+// The filter's upper-casing agrees with QString::toUpper() on whole texts,
+// whichever way it takes: every character up to past the Letterlike Symbols,
+// alone, between letters, and searched for by itself in lower and upper case.
+void GridTest::matchesLikeFullUpperCasing()
+{
+    int mismatches = 0;
+    for (char16_t unit = 32; unit < 0x2400; ++unit) {
+        const QChar c(unit);
+        if (c.isSurrogate())
+            continue;
+        const QString alone(c);
+        const QString texts[] = {alone, u"a"_s + c + u"z"_s, u"ABCDEFGHIJKLM"_s + c};
+        const QString searches[] = {alone.toUpper(), alone.toLower().toUpper(), u"AZ"_s,
+                                    (u"a"_s + c).toUpper()};
+        for (const QString& text : texts) {
+            for (const QString& search : searches) {
+                const bool expected = text.toUpper().contains(search);
+                if (HeaderTextMatches(text, search) != expected && ++mismatches < 5)
+                    qWarning() << "text" << text << "search" << search << "expected" << expected;
+            }
+        }
+    }
+    QCOMPARE(mismatches, 0);
+    // Longer than the short path takes, with a character that grows.
+    QVERIFY(HeaderTextMatches(QString(40, u'x') + u"ß"_s, u"XSS"_s));
+    QVERIFY(!HeaderTextMatches(QString(40, u'x'), u"XY"_s));
 }
 
 QTEST_MAIN(GridTest)

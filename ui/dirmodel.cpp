@@ -16,8 +16,8 @@ DirModel::DirModel(QObject* parent)
 
 void DirModel::SetNativePath(const QByteArray& nativePath)
 {
-    std::vector<FolderEntry> children = ReadFolder(nativePath, EntryKind::Folders);
-    SortEntries(children);
+    NameList children = ReadFolder(nativePath, EntryKind::Folders);
+    children.Sort();
 
     std::vector<Row> rows;
     const std::vector<QByteArray> trail = FolderTrail(nativePath);
@@ -25,9 +25,9 @@ void DirModel::SetNativePath(const QByteArray& nativePath)
     for (const QByteArray& folder : trail)
         rows.push_back({folder, DisplayName(LastComponent(folder)), int(rows.size())});
     const int childDepth = int(trail.size());
-    for (FolderEntry& child : children)
-        rows.push_back(
-            {SubfolderPath(trail.back(), child.native), std::move(child.display), childDepth});
+    for (qsizetype child = 0; child < children.size(); ++child)
+        rows.push_back({SubfolderPath(trail.back(), children.Native(child).toByteArray()),
+                        children.Display(child), childDepth});
 
     beginResetModel();
     m_rows = std::move(rows);

@@ -1,0 +1,377 @@
+// Orvanel beside the floor of what the machine can do: scan, filter, paint,
+// start-up and memory, on folders of up to 32,766 .3dz files. The ratios the
+// project holds itself to are printed after Google Benchmark's own table.
+#include "dirlist.h"
+#include "floor.h"
+#include "form1.h"
+#include "grid.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <time.h>
+
+extern char** environ;
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int largest = 32766;
+const QString keepsOneIn100 = u"qq"_s;
+const QString keepsEveryOther = u"ev"_s;
+
+// A folder of `count` files of 64 random bytes whose header fields say which
+// filters keep them, with extensions in mixed case and a few decoys that must
+// not be listed.
+class Folder
+{
+public:
+    explicit Folder(int count) : m_count(count)
+    {
+        std::mt19937 random(20261220u + unsigned(count));
+        const char* extensions[] = {".3dz", ".3DZ", ".3Dz"};
+        for (int i = 0; i < count; ++i) {
+            QByteArray bytes(64, Qt::Uninitialized);
+            for (char& byte : bytes)
+                byte = char(random() & 0xff);
+            const QByteArray field = "N" + QByteArray::number(i).rightJustified(5, '0') +
+                                     (i % 2 == 0 ? "EV" : "od") + (i % 100 == 0 ? "QQ" : "xx");
+            bytes.replace(2, field.size(), field);
+            Write(u"h%1%2"_s.arg(i, 5, 10, QChar(u'0')).arg(QLatin1StringView(extensions[i % 3])),
+                  bytes);
+        }
+        Write(u"decoy.txt"_s, "not listed");
+        Write(u"x.3dz.bak"_s, "not listed");
+        Write(u".hidden.3dz"_s, "not listed");
+        QDir(m_dir.path()).mkdir(u"folder.3dz"_s);
+    }
+
+    QString Path() const { return m_dir.path(); }
+    int Count() const { return m_count; }
+
+private:
+    void Write(const QString& name, const QByteArray& bytes)
+    {
+        QFile file(QDir(m_dir.path()).filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            qFatal("cannot write the benchmark folder");
+    }
+
+    QTemporaryDir m_dir;
+    int m_count;
+};
+
+// Built once and kept for the whole run; main() lets them go before the
+// application object.
+std::map<int, std::unique_ptr<Folder>> folders;
+std::map<int, std::unique_ptr<Form1>> windows;
+
+Folder& FolderOf(int count)
+{
+    auto& folder = folders[count];
+    if (!folder) {
+        folder = std::make_unique<Folder>(count);
+        FloorScan(QFile::encodeName(folder->Path()).toStdString()); // warm the page cache
+    }
+    return *folder;
+}
+
+void Settle(Form1& form)
+{
+    QCoreApplication::processEvents();
+    form.G()->viewport()->repaint();
+}
+
+// A shown window per folder size, with the folder opened and scanned once.
+Form1& WindowOf(int count)
+{
+    auto& form = windows[count];
+    if (!form) {
+        form = std::make_unique<Form1>();
+        form->show();
+        form->Dir1()->SetPath(FolderOf(count).Path());
+        form->Command3()->click();
+        Settle(*form);
+        if (form->G()->Rows() != count + 1)
+            qFatal("the scan listed %d rows for %d files", form->G()->Rows() - 1, count);
+    }
+    return *form;
+}
+
+void Search(Form1& form, const QString& text)
+{
+    form.Text1()->setText(text);
+    form.Command1()->click();
+    Settle(form);
+}
+
+void Restore(Form1& form)
+{
+    form.Command2()->click();
+    Settle(form);
+}
+
+void BM_Floor(benchmark::State& state)
+{
+    const std::string path = QFile::encodeName(FolderOf(int(state.range(0))).Path()).toStdString();
+    for (auto _ : state) {
+        auto rows = FloorScan(path);
+        if (rows.size() != size_t(state.range(0)))
+            state.SkipWithError("the floor listed the wrong files");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
+void BM_Scan(benchmark::State& state)
+{
+    Form1& form = WindowOf(int(state.range(0)));
+    for (auto _ : state) {
+        // Each scan starts from an empty table, as a user's first scan does.
+        state.PauseTiming();
+        form.G()->SetRows(1);
+        Settle(form);
+        state.ResumeTiming();
+        form.Command3()->click();
+        Settle(form);
+    }
+    if (form.G()->Rows() != state.range(0) + 1)
+        state.SkipWithError("the scan listed the wrong files");
+}
+
+void BM_Search(benchmark::State& state, const QString& text)
+{
+    Form1& form = WindowOf(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Restore(form);
+        state.ResumeTiming();
+        Search(form, text);
+    }
+    Restore(form);
+}
+
+void BM_Restore(benchmark::State& state)
+{
+    Form1& form = WindowOf(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Search(form, keepsOneIn100);
+        state.ResumeTiming();
+        Restore(form);
+    }
+}
+
+void BM_FilterFloor(benchmark::State& state, const QString& text)
+{
+    std::vector<std::u16string> texts;
+    for (FloorRow& row :
+         FloorScan(QFile::encodeName(FolderOf(int(state.range(0))).Path()).toStdString()))
+        texts.push_back(std::move(row.text));
+    const std::u16string search = text.toStdU16String();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(FloorFilter(texts, search));
+}
+
+// One repaint of the table; with range(1) set, after a filter that keeps 1
+// row in 100, and scrolled to the middle each time.
+void BM_Paint(benchmark::State& state)
+{
+    Form1& form = WindowOf(int(state.range(0)));
+    const bool filtered = state.range(1) != 0;
+    if (filtered)
+        Search(form, keepsOneIn100);
+    QScrollBar* scroll = form.G()->verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        scroll->setValue(scroll->maximum() / 2 + (step++ % 2));
+        form.G()->viewport()->repaint();
+    }
+    if (filtered)
+        Restore(form);
+}
+
+// A whole process, from exec until it exits after its first paint; returns
+// the seconds taken and, through `peakKiB`, its peak resident memory.
+double RunProcess(const char* program, const QString& scanFolder, long& peakKiB)
+{
+    static QTemporaryDir emptyFolder;
+    const QString peakFile = QDir(emptyFolder.path()).filePath(u"peak"_s);
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, "QT_QPA_PLATFORM=", 16) != 0 &&
+            std::strncmp(*variable, "ORVANEL_BENCH_SCAN=", 19) != 0)
+            environment.emplace_back(*variable);
+    environment.emplace_back("QT_QPA_PLATFORM=offscreen");
+    environment.push_back("ORVANEL_BENCH_PEAK_FILE=" + QFile::encodeName(peakFile).toStdString());
+    if (!scanFolder.isEmpty())
+        environment.push_back("ORVANEL_BENCH_SCAN=" + QFile::encodeName(scanFolder).toStdString());
+    std::vector<char*> envp;
+    for (std::string& variable : environment)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string name = program;
+    char* argv[] = {name.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, QFile::encodeName(emptyFolder.path()).constData());
+    timespec start{};
+    timespec end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t child = 0;
+    if (posix_spawn(&child, program, &actions, nullptr, argv, envp.data()) != 0)
+        qFatal("cannot start %s", program);
+    int status = 0;
+    waitpid(child, &status, 0);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("%s did not exit cleanly", program);
+    QFile peak(peakFile);
+    if (!peak.open(QIODevice::ReadOnly))
+        qFatal("%s did not tell its peak memory", program);
+    peakKiB = peak.readAll().toLong();
+    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+const char* ProgramOf(benchmark::State& state)
+{
+    return state.range(0) == 0 ? ORVANEL_BENCH_APP : ORVANEL_BENCH_MINIMAL;
+}
+
+void BM_Startup(benchmark::State& state)
+{
+    long peak = 0;
+    for (auto _ : state)
+        state.SetIterationTime(RunProcess(ProgramOf(state), {}, peak));
+    state.counters["peak_rss_mib"] = double(peak) / 1024.0;
+}
+
+void BM_PeakMemory(benchmark::State& state)
+{
+    const QString folder = state.range(0) == 0 ? FolderOf(largest).Path() : QString();
+    long peak = 0;
+    for (auto _ : state)
+        state.SetIterationTime(RunProcess(ProgramOf(state), folder, peak));
+    state.counters["peak_rss_mib"] = double(peak) / 1024.0;
+}
+
+BENCHMARK(BM_Floor)->Arg(1024)->Arg(4096)->Arg(largest);
+BENCHMARK(BM_Scan)->Arg(1024)->Arg(4096)->Arg(largest);
+BENCHMARK_CAPTURE(BM_Search, one_in_100, keepsOneIn100)->Arg(4096)->Arg(largest);
+BENCHMARK_CAPTURE(BM_Search, every_other, keepsEveryOther)->Arg(4096)->Arg(largest);
+BENCHMARK(BM_Restore)->Arg(4096)->Arg(largest);
+BENCHMARK_CAPTURE(BM_FilterFloor, one_in_100, keepsOneIn100)->Arg(4096)->Arg(largest);
+BENCHMARK_CAPTURE(BM_FilterFloor, every_other, keepsEveryOther)->Arg(4096)->Arg(largest);
+BENCHMARK(BM_Paint)->Args({4096, 0})->Args({largest, 0})->Args({largest, 1});
+BENCHMARK(BM_Startup)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1);
+
+// Keeps the median of every benchmark, in seconds, and its memory counter.
+class MedianReporter final : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            // Medians where there are repetitions, else the one run.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (!median && run.run_type != Run::RT_Iteration)
+                continue;
+            const std::string key = run.run_name.function_name + "/" + run.run_name.args;
+            if (!median && seconds.count(key))
+                continue;
+            seconds[key] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (const auto counter = run.counters.find("peak_rss_mib"); counter != run.counters.end())
+                mebibytes[key] = counter->second.value;
+        }
+    }
+
+    std::map<std::string, double> seconds;
+    std::map<std::string, double> mebibytes;
+};
+
+void PrintRatio(const MedianReporter& medians, const std::string& label, const std::string& top,
+                const std::vector<std::string>& bottom)
+{
+    const auto find = [&](const std::string& key) {
+        const auto it = medians.seconds.find(key);
+        return it == medians.seconds.end() ? -1.0 : it->second;
+    };
+    const double numerator = find(top);
+    double denominator = 0;
+    for (const std::string& key : bottom) {
+        const double value = find(key);
+        if (value < 0)
+            return;
+        denominator += value;
+    }
+    if (numerator < 0 || denominator <= 0)
+        return;
+    std::printf("%s: %.2f\n", label.c_str(), numerator / denominator);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    MedianReporter medians;
+    benchmark::RunSpecifiedBenchmarks(&medians);
+
+    std::printf("\n");
+    for (const int n : {1024, 4096, largest}) {
+        const std::string size = std::to_string(n);
+        PrintRatio(medians, "scan/floor at " + size, "BM_Scan/" + size, {"BM_Floor/" + size});
+    }
+    const std::string big = std::to_string(largest);
+    PrintRatio(medians, "scan growth " + big + "/4096", "BM_Scan/" + big, {"BM_Scan/4096"});
+    PrintRatio(medians, "floor growth " + big + "/4096", "BM_Floor/" + big, {"BM_Floor/4096"});
+    for (const std::string filter : {"one_in_100", "every_other"}) {
+        for (const std::string& size : {std::string("4096"), big}) {
+            const std::string paint = "BM_Paint/" + size + "/0";
+            PrintRatio(medians, "search " + filter + "/(filter floor + paint) at " + size,
+                       "BM_Search/" + filter + "/" + size,
+                       {"BM_FilterFloor/" + filter + "/" + size, paint});
+        }
+        PrintRatio(medians, "search " + filter + " growth " + big + "/4096",
+                   "BM_Search/" + filter + "/" + big, {"BM_Search/" + filter + "/4096"});
+    }
+    for (const std::string& size : {std::string("4096"), big})
+        PrintRatio(medians, "restore/(filter floor + paint) at " + size, "BM_Restore/" + size,
+                   {"BM_FilterFloor/one_in_100/" + size, "BM_Paint/" + size + "/0"});
+    PrintRatio(medians, "restore growth " + big + "/4096", "BM_Restore/" + big, {"BM_Restore/4096"});
+    PrintRatio(medians, "scrolled filtered paint/unfiltered paint at " + big,
+               "BM_Paint/" + big + "/1", {"BM_Paint/" + big + "/0"});
+    PrintRatio(medians, "start-up/minimal", "BM_Startup/0", {"BM_Startup/1"});
+    const auto orvanel = medians.mebibytes.find("BM_PeakMemory/0");
+    const auto minimal = medians.mebibytes.find("BM_PeakMemory/1");
+    if (orvanel != medians.mebibytes.end() && minimal != medians.mebibytes.end()) {
+        std::printf("peak memory after a %d-row scan: %.1f MiB\n", largest, orvanel->second);
+        std::printf("peak memory of the minimal program: %.1f MiB\n", minimal->second);
+        std::printf("peak memory - minimal (MiB): %.1f\n", orvanel->second - minimal->second);
+    }
+    benchmark::Shutdown();
+    windows.clear();
+    folders.clear();
+    return 0;
+}

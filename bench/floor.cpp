@@ -1,0 +1,80 @@
+#include "floor.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::array<char16_t, 32> high = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+char16_t CharOf(unsigned char byte)
+{
+    return byte >= 0x80 && byte <= 0x9F ? high[byte - 0x80] : char16_t(byte);
+}
+
+bool Is3dz(const char* name, std::size_t length)
+{
+    return length >= 4 && strcasecmp(name + length - 4, ".3dz") == 0;
+}
+
+} // namespace
+
+std::vector<FloorRow> FloorScan(const std::string& folder)
+{
+    std::vector<FloorRow> rows;
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return rows;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.' || entry->d_type != DT_REG)
+            continue;
+        const std::size_t length = std::strlen(entry->d_name);
+        if (Is3dz(entry->d_name, length))
+            rows.push_back({std::string(entry->d_name, length), {}});
+    }
+    closedir(dir);
+    std::sort(rows.begin(), rows.end(), [](const FloorRow& a, const FloorRow& b) {
+        const int byCase = strcasecmp(a.name.c_str(), b.name.c_str());
+        return byCase != 0 ? byCase < 0 : a.name < b.name;
+    });
+    std::string path = folder + '/';
+    const std::size_t base = path.size();
+    for (FloorRow& row : rows) {
+        path.resize(base);
+        path += row.name;
+        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd == -1)
+            continue;
+        unsigned char field[14];
+        const ssize_t got = pread(fd, field, sizeof field, 2);
+        close(fd);
+        for (ssize_t i = 0; i < got; ++i)
+            if (field[i] >= 32)
+                row.text += CharOf(field[i]);
+    }
+    return rows;
+}
+
+std::size_t FloorFilter(const std::vector<std::u16string>& texts, const std::u16string& search)
+{
+    const auto upper = [](std::u16string text) {
+        for (char16_t& c : text)
+            if (c >= u'a' && c <= u'z')
+                c = char16_t(c - u'a' + u'A');
+        return text;
+    };
+    const std::u16string needle = upper(search);
+    std::size_t matches = 0;
+    for (const std::u16string& text : texts)
+        matches += upper(text).find(needle) != std::u16string::npos;
+    return matches;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The least the job needs, with no Qt: list a folder, keep the names that end
+// in ".3dz" in any case, sort them case-insensitively, and read the 14 header
+// bytes of each with open / pread / close into the same texts.
+struct FloorRow
+{
+    std::string name;
+    std::u16string text;
+};
+
+std::vector<FloorRow> FloorScan(const std::string& folder);
+
+// The filter's work alone: for each text, upper-case it and look for the
+// upper-cased search text. Returns the number of matches.
+std::size_t FloorFilter(const std::vector<std::u16string>& texts, const std::u16string& search);
