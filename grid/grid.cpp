@@ -87,10 +87,11 @@ int Grid::Rows() const
 
 void Grid::SetRows(int rows)
 {
-    const bool pending = m_model->HeightsPending();
+    if (rows == m_model->Rows())
+        return;
     m_model->SetRows(rows);
-    if (pending)
-        ApplyRowSizes();
+    // Added rows take the header's default size, which need not be theirs.
+    ApplyRowSizes();
 }
 
 int Grid::RowHeight(int row) const

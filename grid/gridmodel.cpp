@@ -71,11 +71,9 @@ void GridModel::SetRows(int rows)
 
     // The removed rows are a suffix of the grid, so their shown rows are a
     // suffix of the view.
-    int first = ShownCount();
-    if (!m_allShown)
-        first = int(std::lower_bound(m_shown.begin(), m_shown.end(), rows) - m_shown.begin());
-    else
-        first = rows - 1;
+    const int first = m_allShown ? rows - 1
+                                 : int(std::lower_bound(m_shown.begin(), m_shown.end(), rows) -
+                                       m_shown.begin());
     const int last = ShownCount() - 1;
     if (first <= last)
         beginRemoveRows({}, first, last);

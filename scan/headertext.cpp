@@ -7,13 +7,14 @@
 
 QString HeaderTextOfField(QByteArrayView field)
 {
-    QString text;
-    text.reserve(field.size());
+    QString text(field.size(), Qt::Uninitialized);
+    QChar* out = text.data();
     for (const char c : field) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 32)
-            text += CharOfByte(byte);
+            *out++ = CharOfByte(byte);
     }
+    text.truncate(out - text.constData());
     return text;
 }
 

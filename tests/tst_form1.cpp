@@ -265,8 +265,11 @@ void Form1Test::keyboardAlone()
     // Without a window manager the window may not become active: focus is set
     // where a user's Tab would put it.
     m_form->activateWindow();
+    QApplication::setActiveWindow(m_form.get());
     DirList* dirs = m_form->Dir1();
-    dirs->setFocus(Qt::TabFocusReason);
+    m_form->G()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(m_form->G(), Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dirs));
 
     QTest::keyClick(dirs, Qt::Key_Down);
     QCOMPARE(dirs->currentIndex().data().toString(), u"one"_s);
@@ -276,7 +279,8 @@ void Form1Test::keyboardAlone()
     QTest::keyClick(dirs, Qt::Key_Return);
     QCOMPARE(dirs->Path(), m_dir->filePath(u"two"_s));
 
-    m_form->Command3()->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(dirs, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_form->Command3()));
     QTest::keyClick(m_form->Command3(), Qt::Key_Space);
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"z.3dz"_s, u"ZED"_s}}));
 }
@@ -348,12 +352,18 @@ void Form1Test::filter()
     m_form->Command3()->click();
     QCOMPARE(m_form->G()->Rows(), 6);
 
+    // The hidden controls, reached by their names as nothing shows them.
+    auto* text1 = m_form->findChild<QLineEdit*>(u"Text1"_s);
+    auto* search = m_form->findChild<QPushButton*>(u"Command1"_s);
+    auto* restore = m_form->findChild<QPushButton*>(u"Command2"_s);
+    QVERIFY(text1 && search && restore);
+
     Grid* grid = m_form->G();
     const qint16 standard = m_form->StandardRowHeight();
     grid->SetRowHeight(0, standard + 30);
-    for (const QString& search : searches) {
-        m_form->Text1()->setText(search);
-        m_form->Command1()->click();
+    for (const QString& text : searches) {
+        text1->setText(text);
+        search->click();
     }
     QCOMPARE(grid->RowHeight(0), standard + 30);
     QList<int> shown;
@@ -364,7 +374,7 @@ void Form1Test::filter()
     grid->ApplyRowHeights();
     QCOMPARE(grid->model()->rowCount(), int(shownRows.size()));
 
-    m_form->Command2()->click();
+    restore->click();
     for (int row = 0; row < grid->Rows(); ++row)
         QCOMPARE(grid->RowHeight(row), int(standard));
     grid->ApplyRowHeights();

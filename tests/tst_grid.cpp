@@ -123,6 +123,18 @@ void GridTest::rowHeightsReachTheViewOnce()
     QCOMPARE(m_grid->verticalHeader()->sectionSize(2), Twips::ToPixels(480));
     QCOMPARE(m_grid->verticalHeader()->sectionSize(1), Twips::ToPixels(m_grid->RowHeight(0)));
 
+    // Rows added after every row got another height keep the default one.
+    for (int row = 1; row < 6; ++row)
+        m_grid->SetRowHeight(row, 480);
+    m_grid->ApplyRowHeights();
+    m_grid->SetRows(8);
+    QCOMPARE(m_grid->verticalHeader()->sectionSize(4), Twips::ToPixels(480));
+    QCOMPARE(m_grid->verticalHeader()->sectionSize(6), Twips::ToPixels(m_grid->RowHeight(7)));
+    m_grid->SetRows(6);
+    for (int row = 1; row < 6; ++row)
+        m_grid->SetRowHeight(row, m_grid->RowHeight(0));
+    m_grid->ApplyRowHeights();
+
     // Writing the heights they already have changes nothing in the view.
     resets.clear();
     m_grid->SetRowHeight(1, m_grid->RowHeight(1));
