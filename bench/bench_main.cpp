@@ -229,7 +229,8 @@ double RunProcess(const char* program, const QString& scanFolder, long& peakKiB)
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, QFile::encodeName(emptyFolder.path()).constData());
+    posix_spawn_file_actions_addchdir_np(&actions,
+                                         QFile::encodeName(emptyFolder.path()).constData());
     timespec start{};
     timespec end{};
     clock_gettime(CLOCK_MONOTONIC, &start);
@@ -297,8 +298,10 @@ public:
             const std::string key = run.run_name.function_name + "/" + run.run_name.args;
             if (!median && seconds.count(key))
                 continue;
-            seconds[key] = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-            if (const auto counter = run.counters.find("peak_rss_mib"); counter != run.counters.end())
+            seconds[key] =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            if (const auto counter = run.counters.find("peak_rss_mib");
+                counter != run.counters.end())
                 mebibytes[key] = counter->second.value;
         }
     }
@@ -359,7 +362,8 @@ int main(int argc, char** argv)
     for (const std::string& size : {std::string("4096"), big})
         PrintRatio(medians, "restore/(filter floor + paint) at " + size, "BM_Restore/" + size,
                    {"BM_FilterFloor/one_in_100/" + size, "BM_Paint/" + size + "/0"});
-    PrintRatio(medians, "restore growth " + big + "/4096", "BM_Restore/" + big, {"BM_Restore/4096"});
+    PrintRatio(medians, "restore growth " + big + "/4096", "BM_Restore/" + big,
+               {"BM_Restore/4096"});
     PrintRatio(medians, "scrolled filtered paint/unfiltered paint at " + big,
                "BM_Paint/" + big + "/1", {"BM_Paint/" + big + "/0"});
     PrintRatio(medians, "start-up/minimal", "BM_Startup/0", {"BM_Startup/1"});

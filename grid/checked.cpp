@@ -10,10 +10,11 @@ namespace {
 
 [[noreturn]] void Overflow(qint64 value, const char* what, int bits)
 {
-    throw Failure(QCoreApplication::translate("Orvanel", "%1 is %2, more than a %3-bit number holds.")
-                      .arg(QCoreApplication::translate("Orvanel", what))
-                      .arg(value)
-                      .arg(bits));
+    throw Failure(
+        QCoreApplication::translate("Orvanel", "%1 is %2, more than a %3-bit number holds.")
+            .arg(QCoreApplication::translate("Orvanel", what))
+            .arg(value)
+            .arg(bits));
 }
 
 } // namespace

@@ -43,7 +43,8 @@ Grid::Grid(QWidget* parent) : QTableView(parent)
     setFont(GridFont());
     horizontalHeader()->setFont(font());
     m_model = new GridModel(designRows, designCols, RowHeightForFont(font()), this);
-    m_colWidths.assign(size_t(designCols), Twips::FromPixels(horizontalHeader()->defaultSectionSize()));
+    m_colWidths.assign(size_t(designCols),
+                       Twips::FromPixels(horizontalHeader()->defaultSectionSize()));
     setModel(m_model);
 
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -160,12 +161,12 @@ void Grid::ApplyRowSizes()
     for (int viewRow = 0; viewRow < shown; ++viewRow) {
         ++counts[m_model->RowHeight(m_model->GridRow(viewRow))];
     }
-    const int common = counts.empty() ? m_model->DefaultRowHeight()
-                                      : std::max_element(counts.begin(), counts.end(),
-                                                         [](const auto& a, const auto& b) {
-                                                             return a.second < b.second;
-                                                         })
-                                            ->first;
+    const int common =
+        counts.empty()
+            ? m_model->DefaultRowHeight()
+            : std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                  return a.second < b.second;
+              })->first;
     QHeaderView* rows = verticalHeader();
     const int commonPixels = Twips::ToPixels(common);
     if (rows->defaultSectionSize() != commonPixels)

@@ -4,9 +4,8 @@
 #include <stdexcept>
 
 GridModel::GridModel(int rows, int cols, int defaultRowHeight, QObject* parent)
-    : QAbstractTableModel(parent), m_rows(rows), m_cols(cols),
-      m_defaultRowHeight(defaultRowHeight), m_cells(size_t(rows) * size_t(cols)),
-      m_heights(size_t(rows), defaultRowHeight)
+    : QAbstractTableModel(parent), m_rows(rows), m_cols(cols), m_defaultRowHeight(defaultRowHeight),
+      m_cells(size_t(rows) * size_t(cols)), m_heights(size_t(rows), defaultRowHeight)
 {
     if (rows < 1 || cols < 1 || defaultRowHeight < 1)
         throw std::invalid_argument("GridModel needs a title row, a column and a row height");
@@ -71,9 +70,9 @@ void GridModel::SetRows(int rows)
 
     // The removed rows are a suffix of the grid, so their shown rows are a
     // suffix of the view.
-    const int first = m_allShown ? rows - 1
-                                 : int(std::lower_bound(m_shown.begin(), m_shown.end(), rows) -
-                                       m_shown.begin());
+    const int first =
+        m_allShown ? rows - 1
+                   : int(std::lower_bound(m_shown.begin(), m_shown.end(), rows) - m_shown.begin());
     const int last = ShownCount() - 1;
     if (first <= last)
         beginRemoveRows({}, first, last);

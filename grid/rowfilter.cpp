@@ -52,8 +52,9 @@ bool HeaderTextMatches(const QString& headerText, const QString& upperSearchText
         }
         if (length == headerText.size()) {
             const std::u16string_view text(upper.data(), size_t(length));
-            const std::u16string_view search(reinterpret_cast<const char16_t*>(upperSearchText.constData()),
-                                              size_t(upperSearchText.size()));
+            const std::u16string_view search(
+                reinterpret_cast<const char16_t*>(upperSearchText.constData()),
+                size_t(upperSearchText.size()));
             return text.find(search) != std::u16string_view::npos;
         }
     }

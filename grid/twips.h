@@ -16,7 +16,10 @@ constexpr int ToPixels(int twips)
     return twips >= 0 ? (twips + half) / PerPixel : (twips - half) / PerPixel;
 }
 
-constexpr int FromPixels(int pixels) { return pixels * PerPixel; }
+constexpr int FromPixels(int pixels)
+{
+    return pixels * PerPixel;
+}
 
 constexpr QRect ToPixels(int left, int top, int width, int height)
 {

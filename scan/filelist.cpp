@@ -58,9 +58,9 @@ void FileList::Refresh()
     names.KeepMatching(m_pattern);
     if (names.size() > std::numeric_limits<qint16>::max()) {
         const QString folder = Path();
-        throw Failure(QCoreApplication::translate(
-                          "Orvanel", "The folder “%1” holds %2 files that match “%3”; "
-                                     "at most %4 can be listed.")
+        throw Failure(QCoreApplication::translate("Orvanel",
+                                                  "The folder “%1” holds %2 files that match “%3”; "
+                                                  "at most %4 can be listed.")
                           .arg(folder)
                           .arg(names.size())
                           .arg(m_pattern)

@@ -43,7 +43,9 @@ bool IsOfKind(DIR* dir, const dirent* entry, EntryKind kind)
     if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
         return false;
     // A link is what it points at; a dangling one is nothing.
-    struct stat target{};
+    struct stat target
+    {
+    };
     if (::fstatat(::dirfd(dir), entry->d_name, &target, 0) != 0)
         return false;
     return kind == EntryKind::Files ? S_ISREG(target.st_mode) : S_ISDIR(target.st_mode);
@@ -104,7 +106,9 @@ bool SameIgnoringCase(char16_t a, char16_t b)
     if (a == b)
         return true;
     if (a < 0x80 && b < 0x80) {
-        const auto fold = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c; };
+        const auto fold = [](char16_t c) {
+            return c >= u'A' && c <= u'Z' ? char16_t(c | 0x20) : c;
+        };
         return fold(a) == fold(b);
     }
     return QChar::toCaseFolded(char32_t(a)) == QChar::toCaseFolded(char32_t(b));
@@ -112,8 +116,7 @@ bool SameIgnoringCase(char16_t a, char16_t b)
 
 // `at(i)` gives the name's i-th character; names are matched from their
 // bytes when they are ASCII and from their text otherwise.
-template <typename CharAt>
-bool Match(qsizetype length, CharAt at, QStringView pattern)
+template <typename CharAt> bool Match(qsizetype length, CharAt at, QStringView pattern)
 {
     qsizetype n = 0;
     qsizetype p = 0;
@@ -148,7 +151,8 @@ char AsciiLower(char c)
 
 bool WildcardMatch(QStringView name, QStringView pattern)
 {
-    return Match(name.size(), [name](qsizetype i) { return name[i].unicode(); }, pattern);
+    return Match(
+        name.size(), [name](qsizetype i) { return name[i].unicode(); }, pattern);
 }
 
 QByteArrayView NameList::Native(qsizetype index) const
@@ -164,7 +168,8 @@ QString NameList::Display(qsizetype index) const
 
 void NameList::Append(QByteArrayView native)
 {
-    const bool ascii = std::all_of(native.begin(), native.end(), [](char c) { return uchar(c) < 0x80; });
+    const bool ascii =
+        std::all_of(native.begin(), native.end(), [](char c) { return uchar(c) < 0x80; });
     m_names.push_back({m_bytes.size(), native.size(), ascii});
     m_bytes.append(native);
 }
@@ -174,7 +179,8 @@ void NameList::KeepMatching(QStringView pattern)
     std::erase_if(m_names, [&](const Name& name) {
         if (name.ascii) {
             const QByteArrayView bytes = View(name);
-            return !Match(bytes.size(), [bytes](qsizetype i) { return char16_t(uchar(bytes[i])); }, pattern);
+            return !Match(
+                bytes.size(), [bytes](qsizetype i) { return char16_t(uchar(bytes[i])); }, pattern);
         }
         return !WildcardMatch(DisplayName(View(name)), pattern);
     });

@@ -35,7 +35,10 @@ private:
         qsizetype length = 0;
         bool ascii = true;
     };
-    QByteArrayView View(const Name& name) const { return QByteArrayView(m_bytes).sliced(name.offset, name.length); }
+    QByteArrayView View(const Name& name) const
+    {
+        return QByteArrayView(m_bytes).sliced(name.offset, name.length);
+    }
 
     QByteArray m_bytes;
     std::vector<Name> m_names;

@@ -111,7 +111,8 @@ HeaderFile::HeaderFile(QByteArray nativePath, FileBackend backend)
         m_file.reset();
         break;
     }
-    throw Failure(Tr("Cannot open “%1”: %2.").arg(DisplayPath(m_path), reason), DisplayPath(m_path));
+    throw Failure(Tr("Cannot open “%1”: %2.").arg(DisplayPath(m_path), reason),
+                  DisplayPath(m_path));
 }
 
 HeaderFile::~HeaderFile()
@@ -139,7 +140,8 @@ void HeaderFile::Close()
 
 void HeaderFile::ReadFailed(const QString& reason) const
 {
-    throw Failure(Tr("Cannot read “%1”: %2.").arg(DisplayPath(m_path), reason), DisplayPath(m_path));
+    throw Failure(Tr("Cannot read “%1”: %2.").arg(DisplayPath(m_path), reason),
+                  DisplayPath(m_path));
 }
 
 qsizetype HeaderFile::ReadAt(qint64 offset, char* data, qsizetype size)
@@ -148,7 +150,8 @@ qsizetype HeaderFile::ReadAt(qint64 offset, char* data, qsizetype size)
 #ifdef Q_OS_UNIX
     if (m_fd != -1) {
         while (done < size) {
-            const ssize_t got = ::pread(m_fd, data + done, size_t(size - done), off_t(offset + done));
+            const ssize_t got =
+                ::pread(m_fd, data + done, size_t(size - done), off_t(offset + done));
             if (got == 0)
                 break;
             if (got < 0) {

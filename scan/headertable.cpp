@@ -1,8 +1,8 @@
 #include "headertable.h"
 
 #include "checked.h"
-#include "folder.h"
 #include "filelist.h"
+#include "folder.h"
 #include "grid.h"
 #include "headerfile.h"
 #include "headertext.h"

@@ -62,8 +62,8 @@ void FileListTest::listsMatchingRegularFiles()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray root = Fixture::Native(dir.path());
-    for (const char* name : {"b.3dz", "A.3DZ", "a.3dz", "c.3Dz", "Zeta.3dz", "notes.txt",
-                             "x.3dz.bak", "B.3dz"})
+    for (const char* name :
+         {"b.3dz", "A.3DZ", "a.3dz", "c.3Dz", "Zeta.3dz", "notes.txt", "x.3dz.bak", "B.3dz"})
         Fixture::WriteBytes(Fixture::Join(root, name), Fixture::HeaderFileBytes(name));
     Fixture::WriteBytes(Fixture::Join(root, ".hidden.3dz"), "x");
     QVERIFY(QDir(dir.path()).mkdir(u"folder.3dz"_s));
@@ -143,7 +143,8 @@ void FileListTest::missingFolderEmptiesTheList()
         list.SetNativePath(gone);
         QFAIL("a missing folder was listed");
     } catch (const Failure& failure) {
-        QVERIFY2(failure.Message().contains(QFile::decodeName(gone)), qPrintable(failure.Message()));
+        QVERIFY2(failure.Message().contains(QFile::decodeName(gone)),
+                 qPrintable(failure.Message()));
         QCOMPARE(failure.Subject(), QFile::decodeName(gone));
     }
     QCOMPARE(list.ListCount(), qint16(0));

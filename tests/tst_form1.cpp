@@ -319,7 +319,8 @@ void Form1Test::vanishedFolderKeepsThePath()
     MessageCatcher catcher;
     DoubleClick(dirs, two);
     QCOMPARE(catcher.Texts().size(), 1);
-    QVERIFY2(catcher.Texts()[0].contains(m_dir->filePath(u"two"_s)), qPrintable(catcher.Texts()[0]));
+    QVERIFY2(catcher.Texts()[0].contains(m_dir->filePath(u"two"_s)),
+             qPrintable(catcher.Texts()[0]));
     QCOMPARE(changes.count(), 0);
     QCOMPARE(dirs->Path(), m_dir->path());
     QCOMPARE(m_form->F()->Path(), m_dir->path());
@@ -331,13 +332,13 @@ void Form1Test::filter_data()
     QTest::addColumn<QList<int>>("shownRows");
 
     QTest::newRow("keeps xABCy, hides AB") << QStringList{u"abc"_s} << QList<int>{1, 5};
-    QTest::newRow("empty text keeps all, empty header too") << QStringList{QString()}
-                                                            << QList<int>{1, 2, 3, 4, 5};
+    QTest::newRow("empty text keeps all, empty header too")
+        << QStringList{QString()} << QList<int>{1, 2, 3, 4, 5};
     QTest::newRow("hidden by one search, seen by the next")
         << QStringList{u"zzz"_s, u"ab"_s} << QList<int>{1, 2, 5};
     QTest::newRow("file name never matches") << QStringList{u"n3"_s} << QList<int>{};
-    QTest::newRow("initial text of the box") << QStringList{u"Enter search text here"_s}
-                                             << QList<int>{};
+    QTest::newRow("initial text of the box")
+        << QStringList{u"Enter search text here"_s} << QList<int>{};
 }
 
 void Form1Test::filter()
@@ -346,7 +347,10 @@ void Form1Test::filter()
     QFETCH(QList<int>, shownRows);
 
     const QString folder = m_dir->filePath(u"filter"_s);
-    Populate(folder, {{"n1.3dz", "xABCy"}, {"n2.3dz", "AB"}, {"n3.3dz", ""}, {"n4.3dz", "ZZ"},
+    Populate(folder, {{"n1.3dz", "xABCy"},
+                      {"n2.3dz", "AB"},
+                      {"n3.3dz", ""},
+                      {"n4.3dz", "ZZ"},
                       {"n5.3dz", "abcd"}});
     m_form->Dir1()->SetPath(folder);
     m_form->Command3()->click();

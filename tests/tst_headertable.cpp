@@ -71,14 +71,17 @@ void HeaderTableTest::prepareTable()
     QCOMPARE(Cells(table.grid), (QList<QStringList>{titles, {QString(), QString()}}));
 
     table.grid.SetRowHeight(0, 40000);
-    QVERIFY_THROWS_EXCEPTION(Failure, PrepareTable(table.grid, table.files, table.standardRowHeight));
+    QVERIFY_THROWS_EXCEPTION(Failure,
+                             PrepareTable(table.grid, table.files, table.standardRowHeight));
 }
 
 void HeaderTableTest::scanFillsTheTable()
 {
     QTemporaryDir dir;
     const QByteArray folder = Fixture::Native(dir.path());
-    Populate(folder, {{"b.3dz", QByteArray("BRAVO\0\0X", 8)}, {"A.3DZ", "alpha"}, {"c.txt", "nope"},
+    Populate(folder, {{"b.3dz", QByteArray("BRAVO\0\0X", 8)},
+                      {"A.3DZ", "alpha"},
+                      {"c.txt", "nope"},
                       {"d.3dz", QByteArray("\x01\x02", 2)}});
     QVERIFY(QDir(dir.path()).mkdir(u"e.3dz"_s));
 
@@ -86,10 +89,8 @@ void HeaderTableTest::scanFillsTheTable()
     table.files.SetPath(dir.path());
     const int before = Fixture::OpenDescriptors();
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
-    const QList<QStringList> expected{titles,
-                                      {u"A.3DZ"_s, u"alpha"_s},
-                                      {u"b.3dz"_s, u"BRAVOX"_s},
-                                      {u"d.3dz"_s, QString()}};
+    const QList<QStringList> expected{
+        titles, {u"A.3DZ"_s, u"alpha"_s}, {u"b.3dz"_s, u"BRAVOX"_s}, {u"d.3dz"_s, QString()}};
     QCOMPARE(Cells(table.grid), expected);
     QCOMPARE(table.grid.model()->rowCount(), 3);
     QCOMPARE(Fixture::OpenDescriptors(), before);
@@ -159,9 +160,11 @@ void HeaderTableTest::failureInTheMiddle()
     const QByteArray folder = Fixture::Native(dir.path());
     Populate(folder, {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}});
     QTemporaryDir other;
-    Populate(Fixture::Native(other.path()),
-             {{"a.3dz", "OLD-A"}, {"b.3dz", "OLD-B"}, {"c.3dz", "OLD-C"}, {"d.3dz", "OLD-D"},
-              {"e.3dz", "OLD-E"}});
+    Populate(Fixture::Native(other.path()), {{"a.3dz", "OLD-A"},
+                                             {"b.3dz", "OLD-B"},
+                                             {"c.3dz", "OLD-C"},
+                                             {"d.3dz", "OLD-D"},
+                                             {"e.3dz", "OLD-E"}});
 
     Table table;
     table.files.SetPath(other.path());
@@ -207,7 +210,8 @@ void HeaderTableTest::countOverflowBeforeRowsAreWritten()
         Fixture::WriteBytes(Fixture::Join(folder, "f" + QByteArray::number(i) + ".3dz"), {});
     Table table;
     table.files.SetPath(dir.path());
-    QVERIFY_THROWS_EXCEPTION(Failure, ShowHeaders(table.grid, table.files, table.standardRowHeight));
+    QVERIFY_THROWS_EXCEPTION(Failure,
+                             ShowHeaders(table.grid, table.files, table.standardRowHeight));
     QCOMPARE(table.grid.Rows(), 2);
     QCOMPARE(table.grid.TextMatrix(0, 1), titles[1]);
 }

@@ -127,7 +127,8 @@ void HeaderTextTest::readFailure()
         ReadHeaderText(header);
         QFAIL("a folder gave a header text");
     } catch (const Failure& failure) {
-        QVERIFY2(failure.Message().contains(QFile::decodeName(folder)), qPrintable(failure.Message()));
+        QVERIFY2(failure.Message().contains(QFile::decodeName(folder)),
+                 qPrintable(failure.Message()));
         QVERIFY2(failure.Message().contains(u"directory"_s, Qt::CaseInsensitive),
                  qPrintable(failure.Message()));
     }

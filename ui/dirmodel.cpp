@@ -11,8 +11,7 @@ DirModel::DirModel(QObject* parent)
     : QAbstractListModel(parent),
       m_openIcon(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon)),
       m_closedIcon(QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon))
-{
-}
+{}
 
 void DirModel::SetNativePath(const QByteArray& nativePath)
 {

@@ -4,10 +4,16 @@ namespace {
 
 #ifdef Q_OS_WIN
 constexpr char separator = '\\';
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
 #else
 constexpr char separator = '/';
-bool IsSeparator(char c) { return c == '/'; }
+bool IsSeparator(char c)
+{
+    return c == '/';
+}
 #endif
 
 // The root part of a path: "/" on Unix, "C:\" on Windows.

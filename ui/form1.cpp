@@ -75,8 +75,8 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
     m_f->setAccessibleName(tr("Files of the folder"));
     m_g = Place(new Grid(this), u"G"_s, 120, 150, 4365, 7815, true);
     m_g->setAccessibleName(tr("Header texts"));
-    m_text1 = Place(new QLineEdit(tr("Enter search text here"), this), u"Text1"_s, 4830, 240,
-                    1815, 375, false);
+    m_text1 = Place(new QLineEdit(tr("Enter search text here"), this), u"Text1"_s, 4830, 240, 1815,
+                    375, false);
     m_text1->setAccessibleName(tr("Search text"));
     m_command1 = Place(Button(this, tr("Search")), u"Command1"_s, 4860, 780, 1845, 435, false);
     m_command2 = Place(Button(this, tr("Restore")), u"Command2"_s, 4830, 1410, 1875, 465, false);
@@ -94,12 +94,10 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(m_dir1, &DirList::openRequested, this,
             [this](const QByteArray& path) { Run([this, path] { m_dir1->SetNativePath(path); }); });
     connect(m_dir1, &DirList::Change, this, [this] { Run([this] { FollowDirectory(); }); });
-    connect(m_command3, &QPushButton::clicked, this, [this] {
-        Run([this] { ShowHeaders(*m_g, *m_f, m_standardRowHeight); }, true);
-    });
-    connect(m_command1, &QPushButton::clicked, this, [this] {
-        Run([this] { SearchRows(*m_g, m_text1->text(), m_standardRowHeight); });
-    });
+    connect(m_command3, &QPushButton::clicked, this,
+            [this] { Run([this] { ShowHeaders(*m_g, *m_f, m_standardRowHeight); }, true); });
+    connect(m_command1, &QPushButton::clicked, this,
+            [this] { Run([this] { SearchRows(*m_g, m_text1->text(), m_standardRowHeight); }); });
     connect(m_command2, &QPushButton::clicked, this,
             [this] { Run([this] { RestoreRows(*m_g, m_standardRowHeight); }); });
 
