@@ -2,8 +2,6 @@
 
 #include "failure.h"
 
-#include <QCoreApplication>
-
 #include <limits>
 
 namespace {
@@ -11,10 +9,7 @@ namespace {
 [[noreturn]] void Overflow(qint64 value, const char* what, int bits)
 {
     throw Failure(
-        QCoreApplication::translate("Orvanel", "%1 is %2, more than a %3-bit number holds.")
-            .arg(QCoreApplication::translate("Orvanel", what))
-            .arg(value)
-            .arg(bits));
+        Tr("%1 is %2, more than a %3-bit number holds.").arg(Tr(what)).arg(value).arg(bits));
 }
 
 } // namespace

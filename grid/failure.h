@@ -24,3 +24,9 @@ private:
     QString m_subject;
     QByteArray m_utf8;
 };
+
+// A text of the program's own, translated.
+QString Tr(const char* text);
+
+// The system's words for an error number (errno).
+QString SystemErrorText(int errorNumber);

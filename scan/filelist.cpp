@@ -3,9 +3,6 @@
 #include "failure.h"
 #include "filelistmodel.h"
 
-#include <QCoreApplication>
-#include <QFile>
-
 #include <limits>
 #include <stdexcept>
 
@@ -29,11 +26,7 @@ QString FileList::Path() const
 
 void FileList::SetPath(const QString& path)
 {
-#ifdef Q_OS_WIN
-    SetNativePath(path.toUtf8());
-#else
-    SetNativePath(QFile::encodeName(path));
-#endif
+    SetNativePath(NativeName(path));
 }
 
 void FileList::SetNativePath(const QByteArray& nativePath)
@@ -58,9 +51,8 @@ void FileList::Refresh()
     names.KeepMatching(m_pattern);
     if (names.size() > std::numeric_limits<qint16>::max()) {
         const QString folder = Path();
-        throw Failure(QCoreApplication::translate("Orvanel",
-                                                  "The folder “%1” holds %2 files that match “%3”; "
-                                                  "at most %4 can be listed.")
+        throw Failure(Tr("The folder “%1” holds %2 files that match “%3”; "
+                         "at most %4 can be listed.")
                           .arg(folder)
                           .arg(names.size())
                           .arg(m_pattern)

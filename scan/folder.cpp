@@ -2,7 +2,6 @@
 
 #include "failure.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -18,11 +17,6 @@
 
 namespace {
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("Orvanel", text);
-}
-
 [[noreturn]] void CannotRead(const QByteArray& folder, const QString& reason)
 {
     const QString shown = DisplayName(folder);
@@ -30,11 +24,6 @@ QString Tr(const char* text)
 }
 
 #ifdef Q_OS_UNIX
-QString ErrnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 bool IsOfKind(DIR* dir, const dirent* entry, EntryKind kind)
 {
     const unsigned char wanted = kind == EntryKind::Files ? DT_REG : DT_DIR;
@@ -60,13 +49,18 @@ QString DisplayName(QByteArrayView native)
     return QString::fromUtf8(native);
 }
 
+QByteArray NativeName(const QString& display)
+{
+    return display.toUtf8();
+}
+
 NameList ReadFolder(const QByteArray& nativeFolder, EntryKind kind)
 {
     NameList entries;
 #ifdef Q_OS_UNIX
     DIR* dir = ::opendir(nativeFolder.constData());
     if (!dir)
-        CannotRead(nativeFolder, ErrnoText(errno));
+        CannotRead(nativeFolder, SystemErrorText(errno));
     for (;;) {
         errno = 0;
         const dirent* entry = ::readdir(dir);
@@ -74,7 +68,7 @@ NameList ReadFolder(const QByteArray& nativeFolder, EntryKind kind)
             const int error = errno;
             ::closedir(dir);
             if (error != 0)
-                CannotRead(nativeFolder, ErrnoText(error));
+                CannotRead(nativeFolder, SystemErrorText(error));
             break;
         }
         if (entry->d_name[0] == '.')

@@ -65,3 +65,5 @@ QByteArray FullPath(QByteArrayView nativeFolder, QByteArrayView nativeName);
 
 // The text shown for a native name or path.
 QString DisplayName(QByteArrayView native);
+// The native form of a name or path typed as text.
+QByteArray NativeName(const QString& display);

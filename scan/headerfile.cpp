@@ -1,8 +1,8 @@
 #include "headerfile.h"
 
 #include "failure.h"
+#include "folder.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #ifdef Q_OS_UNIX
@@ -19,18 +19,6 @@
 #endif
 
 namespace {
-
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("Orvanel", text);
-}
-
-#ifdef Q_OS_UNIX
-QString ErrnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-#endif
 
 // Windows opens with a share mode: let other programs read, write and delete
 // the file while we read its header. QFile asks for less, so the handle is
@@ -59,15 +47,6 @@ bool OpenQFile(QFile& file, const QByteArray& nativePath)
 }
 
 } // namespace
-
-QString DisplayPath(const QByteArray& nativePath)
-{
-#ifdef Q_OS_WIN
-    return QString::fromUtf8(nativePath);
-#else
-    return QFile::decodeName(nativePath);
-#endif
-}
 
 FileBackend DefaultFileBackend()
 {
@@ -100,7 +79,7 @@ HeaderFile::HeaderFile(QByteArray nativePath, FileBackend backend)
         } while (m_fd == -1 && errno == EINTR);
         if (m_fd != -1)
             return;
-        reason = ErrnoText(errno);
+        reason = SystemErrorText(errno);
         break;
 #endif
     case FileBackend::Qt:
@@ -111,8 +90,8 @@ HeaderFile::HeaderFile(QByteArray nativePath, FileBackend backend)
         m_file.reset();
         break;
     }
-    throw Failure(Tr("Cannot open “%1”: %2.").arg(DisplayPath(m_path), reason),
-                  DisplayPath(m_path));
+    throw Failure(Tr("Cannot open “%1”: %2.").arg(DisplayName(m_path), reason),
+                  DisplayName(m_path));
 }
 
 HeaderFile::~HeaderFile()
@@ -140,8 +119,8 @@ void HeaderFile::Close()
 
 void HeaderFile::ReadFailed(const QString& reason) const
 {
-    throw Failure(Tr("Cannot read “%1”: %2.").arg(DisplayPath(m_path), reason),
-                  DisplayPath(m_path));
+    throw Failure(Tr("Cannot read “%1”: %2.").arg(DisplayName(m_path), reason),
+                  DisplayName(m_path));
 }
 
 qsizetype HeaderFile::ReadAt(qint64 offset, char* data, qsizetype size)
@@ -157,7 +136,7 @@ qsizetype HeaderFile::ReadAt(qint64 offset, char* data, qsizetype size)
             if (got < 0) {
                 if (errno == EINTR)
                     continue;
-                ReadFailed(ErrnoText(errno));
+                ReadFailed(SystemErrorText(errno));
             }
             done += got;
         }

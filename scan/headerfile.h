@@ -49,6 +49,3 @@ private:
     int m_fd = -1;
     std::unique_ptr<QFile> m_file;
 };
-
-// The path for display and messages.
-QString DisplayPath(const QByteArray& nativePath);

@@ -1,13 +1,12 @@
 #include "headertable.h"
 
 #include "checked.h"
+#include "failure.h"
 #include "filelist.h"
 #include "folder.h"
 #include "grid.h"
 #include "headerfile.h"
 #include "headertext.h"
-
-#include <QCoreApplication>
 
 using namespace Qt::StringLiterals;
 
@@ -38,8 +37,8 @@ void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight)
     files.Refresh();
     grid.SetColWidth(0, columnWidth);
     grid.SetColWidth(1, columnWidth);
-    grid.SetTextMatrix(0, 0, QCoreApplication::translate("Orvanel", "3dz/ter file"));
-    grid.SetTextMatrix(0, 1, QCoreApplication::translate("Orvanel", "TPC file in header"));
+    grid.SetTextMatrix(0, 0, Tr("3dz/ter file"));
+    grid.SetTextMatrix(0, 1, Tr("TPC file in header"));
 }
 
 void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight)

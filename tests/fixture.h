@@ -3,6 +3,8 @@
 // Builds test folders in code: files with given bytes, and the odd entries a
 // real folder can hold.
 
+#include "grid.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -75,5 +77,25 @@ inline int OpenDescriptors()
     return 0;
 #endif
 }
+
+// The folder, made when missing, with each name's file holding its header field.
+inline void Populate(const QString& folder, const QList<std::pair<QByteArray, QByteArray>>& files)
+{
+    QVERIFY(QDir().mkpath(folder));
+    for (const auto& [name, field] : files)
+        WriteBytes(Join(Native(folder), name), HeaderFileBytes(field));
+}
+
+// Every cell of the grid, row by row.
+inline QList<QStringList> Cells(const Grid& grid)
+{
+    QList<QStringList> rows;
+    for (int row = 0; row < grid.Rows(); ++row)
+        rows << QStringList{grid.TextMatrix(row, 0), grid.TextMatrix(row, 1)};
+    return rows;
+}
+
+inline const QStringList titles{QStringLiteral("3dz/ter file"),
+                                QStringLiteral("TPC file in header")};
 
 } // namespace Fixture

@@ -23,23 +23,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList titles{u"3dz/ter file"_s, u"TPC file in header"_s};
-
-void Populate(const QString& folder, const QList<std::pair<QByteArray, QByteArray>>& files)
-{
-    QVERIFY(QDir().mkpath(folder));
-    for (const auto& [name, field] : files)
-        Fixture::WriteBytes(Fixture::Join(Fixture::Native(folder), name),
-                            Fixture::HeaderFileBytes(field));
-}
-
-QList<QStringList> Cells(const Grid& grid)
-{
-    QList<QStringList> rows;
-    for (int row = 0; row < grid.Rows(); ++row)
-        rows << QStringList{grid.TextMatrix(row, 0), grid.TextMatrix(row, 1)};
-    return rows;
-}
+using Fixture::Cells;
+using Fixture::Populate;
+using Fixture::titles;
 
 QModelIndex DirEntry(const DirList& list, const QString& name)
 {

@@ -23,22 +23,9 @@ struct Table
     QAbstractItemModelTester tester{grid.Model()};
 };
 
-// Writes each name with its header field into `folder`.
-void Populate(const QByteArray& folder, const QList<std::pair<QByteArray, QByteArray>>& files)
-{
-    for (const auto& [name, field] : files)
-        Fixture::WriteBytes(Fixture::Join(folder, name), Fixture::HeaderFileBytes(field));
-}
-
-QList<QStringList> Cells(const Grid& grid)
-{
-    QList<QStringList> rows;
-    for (int row = 0; row < grid.Rows(); ++row)
-        rows << QStringList{grid.TextMatrix(row, 0), grid.TextMatrix(row, 1)};
-    return rows;
-}
-
-const QStringList titles{u"3dz/ter file"_s, u"TPC file in header"_s};
+using Fixture::Cells;
+using Fixture::Populate;
+using Fixture::titles;
 
 } // namespace
 
@@ -78,11 +65,10 @@ void HeaderTableTest::prepareTable()
 void HeaderTableTest::scanFillsTheTable()
 {
     QTemporaryDir dir;
-    const QByteArray folder = Fixture::Native(dir.path());
-    Populate(folder, {{"b.3dz", QByteArray("BRAVO\0\0X", 8)},
-                      {"A.3DZ", "alpha"},
-                      {"c.txt", "nope"},
-                      {"d.3dz", QByteArray("\x01\x02", 2)}});
+    Populate(dir.path(), {{"b.3dz", QByteArray("BRAVO\0\0X", 8)},
+                          {"A.3DZ", "alpha"},
+                          {"c.txt", "nope"},
+                          {"d.3dz", QByteArray("\x01\x02", 2)}});
     QVERIFY(QDir(dir.path()).mkdir(u"e.3dz"_s));
 
     Table table;
@@ -101,7 +87,7 @@ void HeaderTableTest::scanFillsTheTable()
     QCOMPARE(Cells(table.grid), expected);
 
     // A file that arrives is found by the next scan without any other step.
-    Populate(folder, {{"0.3dz", "zero"}});
+    Populate(dir.path(), {{"0.3dz", "zero"}});
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
     QCOMPARE(table.grid.Rows(), 5);
     QCOMPARE(table.grid.TextMatrix(1, 1), u"zero"_s);
@@ -116,7 +102,7 @@ void HeaderTableTest::scanOfAFolderWithoutFiles()
     QCOMPARE(table.grid.Rows(), 1);
     QCOMPARE(table.grid.model()->rowCount(), 0);
 
-    Populate(Fixture::Native(dir.path()), {{"only.3dz", "ONE"}});
+    Populate(dir.path(), {{"only.3dz", "ONE"}});
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
     QCOMPARE(Cells(table.grid), (QList<QStringList>{titles, {u"only.3dz"_s, u"ONE"_s}}));
 }
@@ -125,9 +111,9 @@ void HeaderTableTest::smallerFolderAfterALargerOne()
 {
     QTemporaryDir large;
     QTemporaryDir small;
-    Populate(Fixture::Native(large.path()),
+    Populate(large.path(),
              {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}});
-    Populate(Fixture::Native(small.path()), {{"x.3dz", "ex"}});
+    Populate(small.path(), {{"x.3dz", "ex"}});
 
     Table table;
     table.files.SetPath(large.path());
@@ -157,14 +143,14 @@ void HeaderTableTest::failureInTheMiddle()
     QFETCH(QString, reason);
 
     QTemporaryDir dir;
-    const QByteArray folder = Fixture::Native(dir.path());
-    Populate(folder, {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}});
+    Populate(dir.path(),
+             {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}});
     QTemporaryDir other;
-    Populate(Fixture::Native(other.path()), {{"a.3dz", "OLD-A"},
-                                             {"b.3dz", "OLD-B"},
-                                             {"c.3dz", "OLD-C"},
-                                             {"d.3dz", "OLD-D"},
-                                             {"e.3dz", "OLD-E"}});
+    Populate(other.path(), {{"a.3dz", "OLD-A"},
+                            {"b.3dz", "OLD-B"},
+                            {"c.3dz", "OLD-C"},
+                            {"d.3dz", "OLD-D"},
+                            {"e.3dz", "OLD-E"}});
 
     Table table;
     table.files.SetPath(other.path());

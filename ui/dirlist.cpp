@@ -4,7 +4,6 @@
 #include "folder.h"
 #include "foldertrail.h"
 
-#include <QFile>
 #include <QKeyEvent>
 #include <QStyledItemDelegate>
 
@@ -78,11 +77,7 @@ void DirList::SetNativePath(const QByteArray& nativePath)
 
 void DirList::SetPath(const QString& path)
 {
-#ifdef Q_OS_WIN
-    SetNativePath(path.toUtf8());
-#else
-    SetNativePath(QFile::encodeName(path));
-#endif
+    SetNativePath(NativeName(path));
 }
 
 void DirList::ShowOpenFolder()
