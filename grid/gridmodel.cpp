@@ -103,8 +103,10 @@ void GridModel::SetTextMatrix(int row, int col, const QString& text)
     }
     const int viewRow = ViewRow(row);
     if (viewRow >= 0) {
+        // One shared list: a scan writes tens of thousands of cells.
+        static const QList<int> displayRole{Qt::DisplayRole};
         const QModelIndex cell = index(viewRow, col);
-        Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
+        Q_EMIT dataChanged(cell, cell, displayRole);
     }
 }
 

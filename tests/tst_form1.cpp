@@ -251,7 +251,8 @@ void Form1Test::keyboardAlone()
     // Without a window manager the window may not become active: focus is set
     // where a user's Tab would put it.
     m_form->activateWindow();
-    QApplication::setActiveWindow(m_form.get());
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()) ||
+            QGuiApplication::platformName() == u"xcb"_s);
     DirList* dirs = m_form->Dir1();
     m_form->G()->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(m_form->G(), Qt::Key_Tab);
