@@ -86,6 +86,20 @@ inline void Populate(const QString& folder, const QList<std::pair<QByteArray, QB
         WriteBytes(Join(Native(folder), name), HeaderFileBytes(field));
 }
 
+// A path as the program shows it.
+inline QString Shown(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Whether a message gives the system's reason for a missing file or folder.
+inline bool SaysMissing(const QString& message)
+{
+    return message.contains(QStringLiteral("No such file"), Qt::CaseInsensitive) ||
+           message.contains(QStringLiteral("cannot find"), Qt::CaseInsensitive) ||
+           message.contains(QStringLiteral("does not exist"), Qt::CaseInsensitive);
+}
+
 // Every cell of the grid, row by row.
 inline QList<QStringList> Cells(const Grid& grid)
 {

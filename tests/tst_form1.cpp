@@ -2,6 +2,7 @@
 #include "dirmodel.h"
 #include "filelist.h"
 #include "fixture.h"
+#include "foldertrail.h"
 #include "form1.h"
 #include "grid.h"
 #include "gridmodel.h"
@@ -25,6 +26,7 @@ namespace {
 
 using Fixture::Cells;
 using Fixture::Populate;
+using Fixture::Shown;
 using Fixture::titles;
 
 QModelIndex DirEntry(const DirList& list, const QString& name)
@@ -80,6 +82,9 @@ private Q_SLOTS:
     void layout();
     void window();
     void startState();
+    void folderTrail_data();
+    void folderTrail();
+    void dirListShowsVisibleSubfoldersSorted();
     void openWithDoubleClickThenShowHeader();
     void keyboardAlone();
     void failureIsReportedAndTheProgramGoesOn();
@@ -200,6 +205,62 @@ void Form1Test::startState()
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"top.3dz"_s, u"TOP"_s}}));
 }
 
+void Form1Test::folderTrail_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QList<QByteArray>>("trail");
+#ifdef Q_OS_WIN
+    QTest::newRow("drive root") << QByteArray("C:\\") << QList<QByteArray>{"C:\\"};
+    QTest::newRow("nested") << QByteArray("C:\\Data\\Models")
+                            << QList<QByteArray>{"C:\\", "C:\\Data", "C:\\Data\\Models"};
+    QTest::newRow("forward slashes")
+        << QByteArray("C:/Data/") << QList<QByteArray>{"C:\\", "C:\\Data"};
+#else
+    QTest::newRow("root") << QByteArray("/") << QList<QByteArray>{"/"};
+    QTest::newRow("nested") << QByteArray("/home/ann")
+                            << QList<QByteArray>{"/", "/home", "/home/ann"};
+    QTest::newRow("repeated and trailing separators")
+        << QByteArray("//data///models/") << QList<QByteArray>{"/", "/data", "/data/models"};
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray("/caf\xe9") << QList<QByteArray>{"/", "/caf\xe9"};
+#endif
+}
+
+void Form1Test::folderTrail()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QList<QByteArray>, trail);
+    const std::vector<QByteArray> got = FolderTrail(path);
+    QCOMPARE(QList<QByteArray>(got.begin(), got.end()), trail);
+}
+
+void Form1Test::dirListShowsVisibleSubfoldersSorted()
+{
+    const QString folder = m_dir->filePath(u"many"_s);
+    for (const QString& name : {u"beta"_s, u"Alpha"_s, u".secret"_s, u"Gamma"_s})
+        QVERIFY(QDir().mkpath(QDir(folder).filePath(name)));
+    Populate(folder, {{"file.3dz", "not a folder"}});
+#ifdef Q_OS_UNIX
+    QCOMPARE(::symlink("beta", QFile::encodeName(folder + u"/link"_s).constData()), 0);
+    QCOMPARE(::symlink("gone", QFile::encodeName(folder + u"/dangling"_s).constData()), 0);
+#endif
+    DirList* dirs = m_form->Dir1();
+    dirs->SetPath(folder);
+    QStringList below;
+    for (int row = dirs->Model()->OpenRow() + 1; row < dirs->model()->rowCount(); ++row)
+        below << dirs->model()->index(row, 0).data().toString();
+    QStringList expected{u"Alpha"_s, u"beta"_s, u"Gamma"_s};
+#ifdef Q_OS_UNIX
+    expected << u"link"_s;
+#endif
+    QCOMPARE(below, expected);
+    // Each level is indented one step deeper than the one above it.
+    const QModelIndex open = dirs->model()->index(dirs->Model()->OpenRow(), 0);
+    const QModelIndex child = dirs->model()->index(dirs->Model()->OpenRow() + 1, 0);
+    QCOMPARE(child.data(DirModel::DepthRole).toInt(), open.data(DirModel::DepthRole).toInt() + 1);
+    QCOMPARE(open.data().toString(), u"many"_s);
+}
+
 void Form1Test::openWithDoubleClickThenShowHeader()
 {
     QAbstractItemModelTester tester(m_form->Dir1()->model());
@@ -217,12 +278,12 @@ void Form1Test::openWithDoubleClickThenShowHeader()
     QCOMPARE(changes.count(), 0);
     DoubleClick(dirs, one);
     QCOMPARE(changes.count(), 1);
-    QCOMPARE(dirs->Path(), m_dir->filePath(u"one"_s));
+    QCOMPARE(dirs->Path(), Shown(m_dir->filePath(u"one"_s)));
     QCOMPARE(m_form->F()->Path(), dirs->Path());
     // The open folder is shown below its ancestors, marked current.
     QCOMPARE(dirs->currentIndex().data().toString(), u"one"_s);
     QCOMPARE(dirs->currentIndex().row(), dirs->Model()->OpenRow());
-    QCOMPARE(dirs->Model()->index(0).data().toString(), QDir::rootPath());
+    QCOMPARE(dirs->Model()->index(0).data().toString(), Shown(QDir::rootPath()));
 
     // Choosing a folder leaves the table as it was.
     QCOMPARE(Cells(*m_form->G()), before);
@@ -237,7 +298,7 @@ void Form1Test::openWithDoubleClickThenShowHeader()
     // Up to the parent, then into the other folder: a table of its own files.
     const QModelIndex parent = dirs->Model()->index(dirs->Model()->OpenRow() - 1);
     DoubleClick(dirs, parent);
-    QCOMPARE(dirs->Path(), m_dir->path());
+    QCOMPARE(dirs->Path(), Shown(m_dir->path()));
     DoubleClick(dirs, DirEntry(*dirs, u"two"_s));
     QCOMPARE(changes.count(), 3);
     m_form->Command3()->click();
@@ -262,9 +323,9 @@ void Form1Test::keyboardAlone()
     QCOMPARE(dirs->currentIndex().data().toString(), u"one"_s);
     QTest::keyClick(dirs, Qt::Key_Down);
     QCOMPARE(dirs->currentIndex().data().toString(), u"two"_s);
-    QCOMPARE(dirs->Path(), m_dir->path());
+    QCOMPARE(dirs->Path(), Shown(m_dir->path()));
     QTest::keyClick(dirs, Qt::Key_Return);
-    QCOMPARE(dirs->Path(), m_dir->filePath(u"two"_s));
+    QCOMPARE(dirs->Path(), Shown(m_dir->filePath(u"two"_s)));
 
     QTest::keyClick(dirs, Qt::Key_Tab);
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_form->Command3()));
@@ -284,8 +345,8 @@ void Form1Test::failureIsReportedAndTheProgramGoesOn()
     MessageCatcher catcher;
     m_form->Command3()->click();
     QCOMPARE(catcher.Texts().size(), 1);
-    QVERIFY2(catcher.Texts()[0].contains(one), qPrintable(catcher.Texts()[0]));
-    QVERIFY2(catcher.Texts()[0].contains(u"No such file"_s), qPrintable(catcher.Texts()[0]));
+    QVERIFY2(catcher.Texts()[0].contains(Shown(one)), qPrintable(catcher.Texts()[0]));
+    QVERIFY2(Fixture::SaysMissing(catcher.Texts()[0]), qPrintable(catcher.Texts()[0]));
     QVERIFY(!QApplication::overrideCursor());
 
     // Back in business once the folder is there again.
@@ -306,11 +367,11 @@ void Form1Test::vanishedFolderKeepsThePath()
     MessageCatcher catcher;
     DoubleClick(dirs, two);
     QCOMPARE(catcher.Texts().size(), 1);
-    QVERIFY2(catcher.Texts()[0].contains(m_dir->filePath(u"two"_s)),
+    QVERIFY2(catcher.Texts()[0].contains(Shown(m_dir->filePath(u"two"_s))),
              qPrintable(catcher.Texts()[0]));
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(dirs->Path(), m_dir->path());
-    QCOMPARE(m_form->F()->Path(), m_dir->path());
+    QCOMPARE(dirs->Path(), Shown(m_dir->path()));
+    QCOMPARE(m_form->F()->Path(), Shown(m_dir->path()));
 }
 
 void Form1Test::filter_data()

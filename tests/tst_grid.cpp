@@ -32,6 +32,7 @@ private Q_SLOTS:
     void filter_data();
     void filter();
     void matchesLikeFullUpperCasing();
+    void filterOnTitleRowOnly();
 
 private:
     QStringList ShownColumn(int col) const;
@@ -248,6 +249,17 @@ void GridTest::filter()
     RestoreRows(*m_grid, standard);
     for (int row = 0; row < m_grid->Rows(); ++row)
         QCOMPARE(m_grid->RowHeight(row), int(standard));
+}
+
+void GridTest::filterOnTitleRowOnly()
+{
+    m_grid->SetRows(1);
+    m_grid->SetRowHeight(0, 300);
+    SearchRows(*m_grid, u"x"_s, 240);
+    QCOMPARE(m_grid->Rows(), 1);
+    QCOMPARE(m_grid->RowHeight(0), 300);
+    RestoreRows(*m_grid, 240);
+    QCOMPARE(m_grid->RowHeight(0), 240);
 }
 
 // The filter's upper-casing agrees with QString::toUpper() on whole texts,

@@ -129,7 +129,7 @@ void HeaderTableTest::failureInTheMiddle_data()
 {
     QTest::addColumn<bool>("replaceWithFolder");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("file removed, open fails") << false << u"No such file"_s;
+    QTest::newRow("file removed, open fails") << false << QString();
 #ifdef Q_OS_LINUX
     QTest::newRow("file replaced by a folder, read fails") << true << u"directory"_s;
 #endif
@@ -174,7 +174,8 @@ void HeaderTableTest::failureInTheMiddle()
     } catch (const Failure& failure) {
         const QString fullPath = QDir::toNativeSeparators(victim);
         QVERIFY2(failure.Message().contains(fullPath), qPrintable(failure.Message()));
-        QVERIFY2(failure.Message().contains(reason, Qt::CaseInsensitive),
+        QVERIFY2(reason.isEmpty() ? Fixture::SaysMissing(failure.Message())
+                                  : failure.Message().contains(reason, Qt::CaseInsensitive),
                  qPrintable(failure.Message()));
         QCOMPARE(failure.Subject(), fullPath);
     }

@@ -108,9 +108,7 @@ void HeaderTextTest::openFailure()
         QVERIFY2(failure.Message().contains(QDir::toNativeSeparators(missing)),
                  qPrintable(failure.Message()));
         QCOMPARE(failure.Subject(), QDir::toNativeSeparators(missing));
-        QVERIFY2(failure.Message().contains(u"No such file"_s, Qt::CaseInsensitive) ||
-                     failure.Message().contains(u"cannot find"_s, Qt::CaseInsensitive),
-                 qPrintable(failure.Message()));
+        QVERIFY2(Fixture::SaysMissing(failure.Message()), qPrintable(failure.Message()));
     }
     QCOMPARE(Fixture::OpenDescriptors(), before);
 }
