@@ -82,6 +82,7 @@ private Q_SLOTS:
     void layout();
     void window();
     void startState();
+    void startsAtTheRootWhenTheCurrentFolderIsGone();
     void folderTrail_data();
     void folderTrail();
     void dirListShowsVisibleSubfoldersSorted();
@@ -203,6 +204,25 @@ void Form1Test::startState()
     // "Show header" with no folder chosen scans the current directory.
     m_form->Command3()->click();
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"top.3dz"_s, u"TOP"_s}}));
+}
+
+void Form1Test::startsAtTheRootWhenTheCurrentFolderIsGone()
+{
+#ifdef Q_OS_LINUX
+    m_form.reset();
+    const QString gone = m_dir->filePath(u"gone"_s);
+    QVERIFY(QDir().mkpath(gone));
+    QVERIFY(QDir::setCurrent(gone));
+    QVERIFY(QDir(gone).removeRecursively());
+    MessageCatcher catcher;
+    m_form = std::make_unique<Form1>();
+    QCOMPARE(m_form->Dir1()->Path(), Shown(QDir::rootPath()));
+    QCOMPARE(m_form->F()->NativePath(), m_form->Dir1()->NativePath());
+    QCOMPARE(catcher.Texts(), QStringList());
+    QCOMPARE(m_form->G()->TextMatrix(0, 1), titles[1]);
+#else
+    QSKIP("a current folder cannot be removed here");
+#endif
 }
 
 void Form1Test::folderTrail_data()

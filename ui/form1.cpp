@@ -111,7 +111,13 @@ Form1::~Form1() = default;
 
 void Form1::Load()
 {
-    Run([this] { PrepareTable(*m_g, *m_f, m_standardRowHeight); });
+    Run([this] {
+        // Dir1 starts at the root when the current directory cannot be read;
+        // the file list follows it there.
+        if (m_f->NativePath() != m_dir1->NativePath())
+            FollowDirectory();
+        PrepareTable(*m_g, *m_f, m_standardRowHeight);
+    });
 }
 
 void Form1::FollowDirectory()
