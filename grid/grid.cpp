@@ -75,11 +75,6 @@ Grid::Grid(QWidget* parent) : QTableView(parent)
 
 Grid::~Grid() = default;
 
-int Grid::DefaultRowHeight() const
-{
-    return m_model->DefaultRowHeight();
-}
-
 int Grid::Rows() const
 {
     return m_model->Rows();

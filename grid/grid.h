@@ -39,9 +39,6 @@ public:
     // itself before the next paint; callers that measure may run it at once.
     void ApplyRowHeights();
 
-    // The font's height plus the cell padding, in twips.
-    int DefaultRowHeight() const;
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -1,4 +1,3 @@
-#include "failure.h"
 #include "grid.h"
 #include "gridmodel.h"
 #include "rowfilter.h"

@@ -66,8 +66,6 @@ QVariant DirModel::data(const QModelIndex& index, int role) const
         return {};
     case DepthRole:
         return row.depth;
-    case NativePathRole:
-        return row.native;
     default:
         return {};
     }

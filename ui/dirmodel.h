@@ -14,7 +14,7 @@ class DirModel final : public QAbstractListModel
     Q_DISABLE_COPY_MOVE(DirModel)
 
 public:
-    enum Role { DepthRole = Qt::UserRole + 1, NativePathRole };
+    enum Role { DepthRole = Qt::UserRole + 1 };
 
     explicit DirModel(QObject* parent = nullptr);
 
