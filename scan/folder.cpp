@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <memory>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -58,22 +59,20 @@ NameList ReadFolder(const QByteArray& nativeFolder, EntryKind kind)
 {
     NameList entries;
 #ifdef Q_OS_UNIX
-    DIR* dir = ::opendir(nativeFolder.constData());
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(nativeFolder.constData()), &::closedir);
     if (!dir)
         CannotRead(nativeFolder, SystemErrorText(errno));
     for (;;) {
         errno = 0;
-        const dirent* entry = ::readdir(dir);
+        const dirent* entry = ::readdir(dir.get());
         if (!entry) {
-            const int error = errno;
-            ::closedir(dir);
-            if (error != 0)
-                CannotRead(nativeFolder, SystemErrorText(error));
+            if (errno != 0)
+                CannotRead(nativeFolder, SystemErrorText(errno));
             break;
         }
         if (entry->d_name[0] == '.')
             continue;
-        if (!IsOfKind(dir, entry, kind))
+        if (!IsOfKind(dir.get(), entry, kind))
             continue;
         entries.Append(QByteArrayView(entry->d_name));
     }

@@ -5,10 +5,11 @@
 
 #include <QFile>
 
-#ifdef Q_OS_UNIX
 #include <cerrno>
-#include <cstring>
+
+#ifdef Q_OS_UNIX
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -20,10 +21,44 @@
 
 namespace {
 
-// Windows opens with a share mode: let other programs read, write and delete
-// the file while we read its header. QFile asks for less, so the handle is
-// made here and given to QFile.
-bool OpenQFile(QFile& file, const QByteArray& nativePath)
+QString NotAFile(bool folder)
+{
+    return folder ? Tr("it is a folder, not a file") : Tr("it is not a regular file");
+}
+
+#ifdef Q_OS_UNIX
+// Opens read-only and keeps the descriptor only when it is a regular file.
+// O_NONBLOCK: a FIFO put in the file's place must not hang the open; the
+// type is checked on the open descriptor, so nothing can swap it in between.
+int OpenRegularFile(const QByteArray& nativePath, QString& reason)
+{
+    int fd = -1;
+    do {
+        fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    } while (fd == -1 && errno == EINTR);
+    if (fd == -1) {
+        reason = SystemErrorText(errno);
+        return -1;
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(fd, &status) != 0) {
+        reason = SystemErrorText(errno);
+    } else if (!S_ISREG(status.st_mode)) {
+        reason = NotAFile(S_ISDIR(status.st_mode));
+    } else {
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+#endif
+
+// QFile gets a handle made here. On Windows it is opened with a share mode
+// that lets other programs read, write and delete the file while we read its
+// header (QFile would ask for less); on Unix as for the POSIX backend.
+bool OpenQFile(QFile& file, const QByteArray& nativePath, QString& reason)
 {
 #ifdef Q_OS_WIN
     const std::wstring path = QString::fromUtf8(nativePath).toStdWString();
@@ -31,19 +66,34 @@ bool OpenQFile(QFile& file, const QByteArray& nativePath)
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        file.setFileName(QString::fromUtf8(nativePath));
-        return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered | QIODevice::ExistingOnly);
+        reason = qt_error_string(int(GetLastError()));
+        return false;
+    }
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        reason = NotAFile(false);
+        return false;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd == -1) {
         CloseHandle(handle);
+        reason = SystemErrorText(errno);
         return false;
     }
-    return file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle);
 #else
-    file.setFileName(QFile::decodeName(nativePath));
-    return file.open(QIODevice::ReadOnly | QIODevice::Unbuffered | QIODevice::ExistingOnly);
+    const int fd = OpenRegularFile(nativePath, reason);
+    if (fd == -1)
+        return false;
 #endif
+    if (file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
+        return true;
+    reason = file.errorString();
+#ifdef Q_OS_WIN
+    _close(fd);
+#else
+    ::close(fd);
+#endif
+    return false;
 }
 
 } // namespace
@@ -73,20 +123,15 @@ HeaderFile::HeaderFile(QByteArray nativePath, FileBackend backend)
     switch (m_backend) {
 #ifdef Q_OS_UNIX
     case FileBackend::Posix:
-        // O_NONBLOCK: a FIFO put in the file's place must not hang the scan.
-        do {
-            m_fd = ::open(m_path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        } while (m_fd == -1 && errno == EINTR);
+        m_fd = OpenRegularFile(m_path, reason);
         if (m_fd != -1)
             return;
-        reason = SystemErrorText(errno);
         break;
 #endif
     case FileBackend::Qt:
         m_file = std::make_unique<QFile>();
-        if (OpenQFile(*m_file, m_path))
+        if (OpenQFile(*m_file, m_path, reason))
             return;
-        reason = m_file->errorString();
         m_file.reset();
         break;
     }

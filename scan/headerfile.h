@@ -23,8 +23,10 @@ FileBackend DefaultFileBackend();
 std::vector<FileBackend> AvailableFileBackends();
 
 // The one file the scan holds open: opened read-only for binary access in the
-// constructor (never created, never locked) and closed by Close() or when the
-// object goes, also when a step in between fails. Paths are native: on Unix
+// constructor (never created, truncated or locked) and closed by Close() or
+// when the object goes, also when a step in between fails. Only a regular
+// file opens: a folder, pipe, socket or device in its place is a Failure, and
+// a pipe cannot make the open wait. Paths are native: on Unix
 // the bytes as the folder gave them, on Windows UTF-8.
 class HeaderFile
 {

@@ -8,23 +8,55 @@
 #include "headerfile.h"
 #include "headertext.h"
 
+#include <algorithm>
+#include <limits>
+
 using namespace Qt::StringLiterals;
 
 namespace {
 
 constexpr int columnWidth = 2000;
 
-// Empties what a failed scan did not reach, from column 1 of `row` on.
+// Empties what a failed scan did not reach: from column 1 of `row` on, or
+// every row below the titles when the scan failed before its first row (0).
 void ClearFrom(Grid& grid, qint32 row)
 {
     const auto clear = [&grid](qint32 r, int col) {
         if (!grid.TextMatrix(r, col).isEmpty())
             grid.SetTextMatrix(r, col, QString());
     };
-    clear(row, 1);
-    for (qint32 later = row + 1; later < grid.Rows(); ++later) {
+    if (row >= 1)
+        clear(row, 1);
+    for (qint32 later = std::max(row + 1, 1); later < grid.Rows(); ++later) {
         clear(later, 0);
         clear(later, 1);
+    }
+}
+
+// What the table shows after a scan failed at `row` of `last`.
+QString TableAfterFailure(qint32 row)
+{
+    if (row < 1)
+        return Tr("The table is now empty.");
+    if (row == 1)
+        return Tr("The table stops at that file; no header is shown.");
+    return Tr("The table stops at that file; the headers of the %1 files before it are shown.")
+        .arg(row - 1);
+}
+
+qint32 RowsFor(const FileList& files, qint16 count)
+{
+    try {
+        return Checked::Add16(count, 1, "The number of table rows");
+    } catch (const Failure&) {
+        const QString folder = files.Path();
+        throw Failure(Tr("The folder “%1” holds %2 files that match “%3”; the table shows at "
+                         "most %4.")
+                          .arg(folder)
+                          .arg(count)
+                          .arg(files.Pattern())
+                          .arg(std::numeric_limits<qint16>::max() - 1),
+                      folder);
     }
 }
 
@@ -43,20 +75,24 @@ void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight)
 
 void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight)
 {
-    PrepareTable(grid, files, standardRowHeight);
-    const qint16 count = files.ListCount();
-    grid.SetRows(Checked::Add16(count, 1, "The number of table rows"));
-    const qint32 last = Checked::Sub32(grid.Rows(), 1, "The last row number");
-    for (qint32 row = 1; row <= last; ++row) {
-        const qint16 entry = Checked::ToInt16(row - 1, "The file list index");
-        grid.SetTextMatrix(row, 0, files.List(entry));
-        try {
+    qint32 row = 0; // the row being scanned, 0 before the first
+    try {
+        PrepareTable(grid, files, standardRowHeight);
+        grid.SetRows(RowsFor(files, files.ListCount()));
+        const qint32 last = Checked::Sub32(grid.Rows(), 1, "The last row number");
+        for (row = 1; row <= last; ++row) {
+            const qint16 entry = Checked::ToInt16(row - 1, "The file list index");
+            grid.SetTextMatrix(row, 0, files.List(entry));
             HeaderFile file(FullPath(files.NativePath(), files.NativeList(entry)));
             grid.SetTextMatrix(row, 1, ReadHeaderText(file));
             file.Close();
-        } catch (...) {
-            ClearFrom(grid, row);
-            throw;
         }
+    } catch (const Failure& failure) {
+        // Nothing of an earlier scan may pass for this one's result.
+        ClearFrom(grid, row);
+        throw Failure(failure.Message() + u' ' + TableAfterFailure(row), failure.Subject());
+    } catch (...) {
+        ClearFrom(grid, row);
+        throw;
     }
 }

@@ -11,7 +11,10 @@ class Grid;
 void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight);
 
 // Fills the table with one row per listed file: its name, then its header
-// text. A file that cannot be opened or read stops the scan at its row with
-// a Failure; the rows before it stay complete, its name stays written, and
-// nothing of an earlier scan is left in the rows it did not complete.
+// text. A failure stops the scan with a Failure whose message ends by saying
+// what the table now shows. A file that cannot be opened or read stops it at
+// its row: the rows before it stay complete and its name stays written. A
+// folder that cannot be listed, or holds too many files, stops it before the
+// first row. Either way nothing of an earlier scan is left in the rows the
+// scan did not complete.
 void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight);

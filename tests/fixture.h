@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTest>
 
@@ -77,6 +78,47 @@ inline int OpenDescriptors()
     return 0;
 #endif
 }
+
+#ifdef Q_OS_LINUX
+// The files the process holds open, by the path the system gives for each,
+// with the flags of its descriptor.
+inline QList<std::pair<QByteArray, int>> OpenFiles()
+{
+    QList<std::pair<QByteArray, int>> files;
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return files;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const QByteArray fd(entry->d_name);
+        const QByteArray target =
+            QFile::encodeName(QFile::symLinkTarget(QString::fromLatin1("/proc/self/fd/" + fd)));
+        QFile info(QString::fromLatin1("/proc/self/fdinfo/" + fd));
+        if (target.isEmpty() || !info.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (line.startsWith("flags:"))
+                files.append({target, line.mid(6).trimmed().toInt(nullptr, 8)});
+        }
+    }
+    ::closedir(dir);
+    return files;
+}
+
+// The flags of each descriptor the process holds on the file at `path`.
+inline QList<int> OpenFlagsOf(const QByteArray& path)
+{
+    const QByteArray canonical =
+        QFile::encodeName(QFileInfo(QFile::decodeName(path)).canonicalFilePath());
+    QList<int> flags;
+    for (const auto& [target, fileFlags] : OpenFiles()) {
+        if (target == canonical)
+            flags.append(fileFlags);
+    }
+    return flags;
+}
+#endif
 
 // The folder, made when missing, with each name's file holding its header field.
 inline void Populate(const QString& folder, const QList<std::pair<QByteArray, QByteArray>>& files)

@@ -127,11 +127,12 @@ void HeaderTableTest::smallerFolderAfterALargerOne()
 
 void HeaderTableTest::failureInTheMiddle_data()
 {
-    QTest::addColumn<bool>("replaceWithFolder");
+    QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("file removed, open fails") << false << QString();
-#ifdef Q_OS_LINUX
-    QTest::newRow("file replaced by a folder, read fails") << true << u"directory"_s;
+    QTest::newRow("file removed") << QString() << QString();
+    QTest::newRow("file replaced by a folder") << u"folder"_s << u"it is a folder"_s;
+#ifdef Q_OS_UNIX
+    QTest::newRow("file replaced by a FIFO") << u"fifo"_s << u"not a regular file"_s;
 #endif
 }
 
@@ -139,7 +140,7 @@ void HeaderTableTest::failureInTheMiddle_data()
 // writes its name: as root too, the open or the read then fails.
 void HeaderTableTest::failureInTheMiddle()
 {
-    QFETCH(bool, replaceWithFolder);
+    QFETCH(QString, replacement);
     QFETCH(QString, reason);
 
     QTemporaryDir dir;
@@ -163,8 +164,12 @@ void HeaderTableTest::failureInTheMiddle()
                          if (cell.column() != 0 || cell.data().toString() != u"3.3dz"_s)
                              return;
                          QVERIFY(QFile::remove(victim));
-                         if (replaceWithFolder)
+                         if (replacement == u"folder")
                              QVERIFY(QDir().mkdir(victim));
+#ifdef Q_OS_UNIX
+                         if (replacement == u"fifo")
+                             QCOMPARE(::mkfifo(QFile::encodeName(victim).constData(), 0644), 0);
+#endif
                      });
     table.files.SetPath(dir.path());
     const int before = Fixture::OpenDescriptors();
@@ -178,6 +183,8 @@ void HeaderTableTest::failureInTheMiddle()
                                   : failure.Message().contains(reason, Qt::CaseInsensitive),
                  qPrintable(failure.Message()));
         QCOMPARE(failure.Subject(), fullPath);
+        QVERIFY2(failure.Message().endsWith(u"the headers of the 2 files before it are shown."_s),
+                 qPrintable(failure.Message()));
     }
     QCOMPARE(Fixture::OpenDescriptors(), before);
     // Rows before the failure are complete, the failing row has its name, and
@@ -195,12 +202,25 @@ void HeaderTableTest::countOverflowBeforeRowsAreWritten()
     const QByteArray folder = Fixture::Native(dir.path());
     for (int i = 0; i < 32767; ++i)
         Fixture::WriteBytes(Fixture::Join(folder, "f" + QByteArray::number(i) + ".3dz"), {});
+    QTemporaryDir small;
+    Populate(small.path(), {{"a.3dz", "OLD-A"}, {"b.3dz", "OLD-B"}});
     Table table;
+    table.files.SetPath(small.path());
+    ShowHeaders(table.grid, table.files, table.standardRowHeight);
+
     table.files.SetPath(dir.path());
-    QVERIFY_THROWS_EXCEPTION(Failure,
-                             ShowHeaders(table.grid, table.files, table.standardRowHeight));
-    QCOMPARE(table.grid.Rows(), 2);
-    QCOMPARE(table.grid.TextMatrix(0, 1), titles[1]);
+    try {
+        ShowHeaders(table.grid, table.files, table.standardRowHeight);
+        QFAIL("32,768 rows were made");
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.Subject(), Fixture::Shown(dir.path()));
+        QVERIFY2(failure.Message().contains(u"32767"_s), qPrintable(failure.Message()));
+        QVERIFY2(failure.Message().endsWith(u"The table is now empty."_s),
+                 qPrintable(failure.Message()));
+    }
+    // Rows is never written: the earlier scan's row count stays, its text does not.
+    const QStringList empty{QString(), QString()};
+    QCOMPARE(Cells(table.grid), (QList<QStringList>{titles, empty, empty}));
 }
 
 QTEST_MAIN(HeaderTableTest)

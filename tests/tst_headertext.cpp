@@ -23,7 +23,10 @@ private Q_SLOTS:
     void windows1252();
     void openFailure_data();
     void openFailure();
+    void readFailure_data();
     void readFailure();
+    void opensReadOnly_data();
+    void opensReadOnly();
 
 private:
     QTemporaryDir m_dir;
@@ -92,46 +95,98 @@ void HeaderTextTest::windows1252()
 void HeaderTextTest::openFailure_data()
 {
     QTest::addColumn<FileBackend>("backend");
-    for (const FileBackend backend : AvailableFileBackends())
-        QTest::newRow(backend == FileBackend::Qt ? "qt" : "posix") << backend;
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    for (const FileBackend backend : AvailableFileBackends()) {
+        const char* backendName = backend == FileBackend::Qt ? "qt" : "posix";
+        QTest::addRow("%s: missing", backendName) << backend << u"missing"_s << QString();
+        QTest::addRow("%s: folder", backendName) << backend << u"folder"_s << u"folder"_s;
+#ifdef Q_OS_UNIX
+        // Opened for reading, a FIFO without a writer would block.
+        QTest::addRow("%s: fifo", backendName) << backend << u"fifo"_s << u"not a regular file"_s;
+#endif
+    }
 }
 
 void HeaderTextTest::openFailure()
 {
     QFETCH(FileBackend, backend);
-    const QString missing = m_dir.filePath(u"missing.3dz"_s);
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+
+    const QString path = m_dir.filePath(u"%1%2.3dz"_s.arg(kind).arg(++m_serial));
+    if (kind == u"folder")
+        QVERIFY(QDir().mkdir(path));
+#ifdef Q_OS_UNIX
+    if (kind == u"fifo")
+        QCOMPARE(::mkfifo(Fixture::Native(path).constData(), 0644), 0);
+#endif
     const int before = Fixture::OpenDescriptors();
     try {
-        HeaderFile header(Fixture::Native(missing), backend);
-        QFAIL("a missing file opened");
+        HeaderFile header(Fixture::Native(path), backend);
+        QFAIL("something other than a file opened");
     } catch (const Failure& failure) {
-        QVERIFY2(failure.Message().contains(QDir::toNativeSeparators(missing)),
+        QVERIFY2(failure.Message().contains(QDir::toNativeSeparators(path)),
                  qPrintable(failure.Message()));
-        QCOMPARE(failure.Subject(), QDir::toNativeSeparators(missing));
-        QVERIFY2(Fixture::SaysMissing(failure.Message()), qPrintable(failure.Message()));
+        QCOMPARE(failure.Subject(), QDir::toNativeSeparators(path));
+        QVERIFY2(reason.isEmpty() ? Fixture::SaysMissing(failure.Message())
+                                  : failure.Message().contains(reason),
+                 qPrintable(failure.Message()));
     }
     QCOMPARE(Fixture::OpenDescriptors(), before);
+}
+
+void HeaderTextTest::readFailure_data()
+{
+    QTest::addColumn<FileBackend>("backend");
+    for (const FileBackend backend : AvailableFileBackends())
+        QTest::newRow(backend == FileBackend::Qt ? "qt" : "posix") << backend;
 }
 
 void HeaderTextTest::readFailure()
 {
 #ifdef Q_OS_LINUX
-    // A folder opens on Linux but cannot be read: a read error, never an
-    // empty text, whoever runs the test.
-    const QByteArray folder = Fixture::Native(m_dir.filePath(u"folder.3dz"_s));
-    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
-    HeaderFile header(folder, FileBackend::Posix);
+    // The process's own memory is a regular file whose low addresses cannot
+    // be read: an I/O error, never an empty text, whoever runs the test.
+    QFETCH(FileBackend, backend);
+    const QByteArray link = Fixture::Native(m_dir.filePath(u"memory%1.3dz"_s.arg(++m_serial)));
+    QCOMPARE(::symlink("/proc/self/mem", link.constData()), 0);
+    HeaderFile header(link, backend);
     try {
         ReadHeaderText(header);
-        QFAIL("a folder gave a header text");
+        QFAIL("unreadable memory gave a header text");
     } catch (const Failure& failure) {
-        QVERIFY2(failure.Message().contains(QFile::decodeName(folder)),
+        QVERIFY2(failure.Message().contains(QFile::decodeName(link)),
                  qPrintable(failure.Message()));
-        QVERIFY2(failure.Message().contains(u"directory"_s, Qt::CaseInsensitive),
+        QVERIFY2(failure.Message().contains(u"Input/output error"_s),
                  qPrintable(failure.Message()));
     }
 #else
     QSKIP("needs a file that opens and cannot be read");
+#endif
+}
+
+// The descriptor behind a header file can read and do nothing else.
+void HeaderTextTest::opensReadOnly_data()
+{
+    readFailure_data();
+}
+
+void HeaderTextTest::opensReadOnly()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(FileBackend, backend);
+    const QByteArray path = Fixture::Native(m_dir.filePath(u"plain%1.3dz"_s.arg(++m_serial)));
+    Fixture::WriteBytes(path, Fixture::HeaderFileBytes("R"));
+    HeaderFile header(path, backend);
+    const QList<int> flags = Fixture::OpenFlagsOf(path);
+    QCOMPARE(flags.size(), 1);
+    QCOMPARE(flags[0] & O_ACCMODE, O_RDONLY);
+    QCOMPARE(flags[0] & (O_APPEND | O_NONBLOCK), O_NONBLOCK);
+    header.Close();
+    QCOMPARE(Fixture::OpenFlagsOf(path).size(), 0);
+#else
+    QSKIP("reads open descriptors from /proc");
 #endif
 }
 
