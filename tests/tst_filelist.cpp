@@ -7,6 +7,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -135,7 +136,10 @@ void FileListTest::invalidUtf8NameIsListedAndOpened()
     QVERIFY(dir.isValid());
     const QByteArray root = Fixture::Native(dir.path());
     const QByteArray latin1Name("caf\xe9.3dz");
-    Fixture::WriteBytes(Fixture::Join(root, latin1Name), Fixture::HeaderFileBytes("CAFE"));
+    const QByteArray path = Fixture::Join(root, latin1Name);
+    Fixture::WriteBytes(path, Fixture::HeaderFileBytes("CAFE"));
+    // Qt cannot name the file, so it cannot remove it with the folder.
+    const auto removeFile = qScopeGuard([&path] { ::unlink(path.constData()); });
 
     FileList list;
     list.SetNativePath(root);

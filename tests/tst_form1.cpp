@@ -7,6 +7,7 @@
 #include "grid.h"
 #include "gridmodel.h"
 #include "twips.h"
+#include "windowtest.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -29,44 +30,9 @@ using Fixture::Populate;
 using Fixture::Shown;
 using Fixture::titles;
 
-QModelIndex DirEntry(const DirList& list, const QString& name)
-{
-    const QModelIndexList found =
-        list.model()->match(list.model()->index(0, 0), Qt::DisplayRole, name, 1, Qt::MatchExactly);
-    return found.value(0);
-}
-
-// What a user's double click sends: a press and release, then the second
-// press as a double click and its release.
-void DoubleClick(QAbstractItemView* view, const QModelIndex& index)
-{
-    QVERIFY(index.isValid());
-    const QPoint at = view->visualRect(index).center();
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at);
-}
-
-// Answers the next message box, keeping its text.
-class MessageCatcher
-{
-public:
-    MessageCatcher()
-    {
-        m_timer.setInterval(20);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                m_texts << box->text();
-                box->close();
-            }
-        });
-        m_timer.start();
-    }
-    const QStringList& Texts() const { return m_texts; }
-
-private:
-    QTimer m_timer;
-    QStringList m_texts;
-};
+using WindowTest::DoubleClick;
+using WindowTest::Entry;
+using WindowTest::MessageCatcher;
 
 } // namespace
 
@@ -88,7 +54,6 @@ private Q_SLOTS:
     void dirListShowsVisibleSubfoldersSorted();
     void openWithDoubleClickThenShowHeader();
     void keyboardAlone();
-    void failureIsReportedAndTheProgramGoesOn();
     void vanishedFolderKeepsThePath();
     void filter_data();
     void filter();
@@ -291,7 +256,7 @@ void Form1Test::openWithDoubleClickThenShowHeader()
 
     DirList* dirs = m_form->Dir1();
     QSignalSpy changes(dirs, &DirList::Change);
-    const QModelIndex one = DirEntry(*dirs, u"one"_s);
+    const QModelIndex one = Entry(*dirs, u"one"_s);
     QVERIFY(one.isValid());
     // A single click only selects.
     QTest::mouseClick(dirs->viewport(), Qt::LeftButton, {}, dirs->visualRect(one).center());
@@ -319,7 +284,7 @@ void Form1Test::openWithDoubleClickThenShowHeader()
     const QModelIndex parent = dirs->Model()->index(dirs->Model()->OpenRow() - 1);
     DoubleClick(dirs, parent);
     QCOMPARE(dirs->Path(), Shown(m_dir->path()));
-    DoubleClick(dirs, DirEntry(*dirs, u"two"_s));
+    DoubleClick(dirs, Entry(*dirs, u"two"_s));
     QCOMPARE(changes.count(), 3);
     m_form->Command3()->click();
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"z.3dz"_s, u"ZED"_s}}));
@@ -353,35 +318,12 @@ void Form1Test::keyboardAlone()
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"z.3dz"_s, u"ZED"_s}}));
 }
 
-void Form1Test::failureIsReportedAndTheProgramGoesOn()
-{
-    const QString one = m_dir->filePath(u"one"_s);
-    m_form->Dir1()->SetPath(one);
-    m_form->Command3()->click();
-    QCOMPARE(m_form->G()->Rows(), 3);
-
-    // The folder goes away after it was opened.
-    QVERIFY(QDir(one).removeRecursively());
-    MessageCatcher catcher;
-    m_form->Command3()->click();
-    QCOMPARE(catcher.Texts().size(), 1);
-    QVERIFY2(catcher.Texts()[0].contains(Shown(one)), qPrintable(catcher.Texts()[0]));
-    QVERIFY2(Fixture::SaysMissing(catcher.Texts()[0]), qPrintable(catcher.Texts()[0]));
-    QVERIFY(!QApplication::overrideCursor());
-
-    // Back in business once the folder is there again.
-    Populate(one, {{"new.3dz", "NEW"}});
-    m_form->Command3()->click();
-    QCOMPARE(catcher.Texts().size(), 1);
-    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"new.3dz"_s, u"NEW"_s}}));
-}
-
 void Form1Test::vanishedFolderKeepsThePath()
 {
     DirList* dirs = m_form->Dir1();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    const QModelIndex two = DirEntry(*dirs, u"two"_s);
+    const QModelIndex two = Entry(*dirs, u"two"_s);
     QVERIFY(QDir(m_dir->filePath(u"two"_s)).removeRecursively());
     QSignalSpy changes(dirs, &DirList::Change);
     MessageCatcher catcher;

@@ -1,0 +1,599 @@
+// Whatever a folder holds, the window shows the right table or a message that
+// names the file or folder and the reason, and goes on; it never hangs, never
+// leaves an earlier scan's text in the table, and never writes anything.
+// Every odd entry is made here, in temporary folders, in ways that hold when
+// the tests run as root.
+
+#include "dirlist.h"
+#include "dirmodel.h"
+#include "filelist.h"
+#include "fixture.h"
+#include "form1.h"
+#include "grid.h"
+#include "gridmodel.h"
+#include "windowtest.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Fixture::Cells;
+using Fixture::Join;
+using Fixture::Native;
+using Fixture::Populate;
+using Fixture::Shown;
+using Fixture::titles;
+using WindowTest::MessageCatcher;
+
+const QStringList emptyRow{QString(), QString()};
+
+// A listed file of the odd folder: its name on disk, its bytes, and the row
+// the table must show for it.
+struct OddFile
+{
+    QByteArray name;
+    QByteArray bytes;
+    QString shown;
+    QString text;
+};
+
+// The character a header byte of 32 or more must show as: ASCII, then
+// Windows-1252's letters and signs for 0x80 to 0x9F (the five it leaves open
+// as the same code points), then Latin-1.
+QChar ExpectedChar(int byte)
+{
+    static const QString high = u"€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ"_s;
+    if (byte >= 0x80 && byte < 0xA0)
+        return high.at(byte - 0x80);
+    return QChar(char16_t(byte));
+}
+
+QList<OddFile> OddFiles()
+{
+    const auto plain = [](const char* name, QByteArray bytes, const QString& text) {
+        return OddFile{name, std::move(bytes), QString::fromLatin1(name), text};
+    };
+    QList<OddFile> files{
+        plain("len00.3dz", {}, {}),
+        plain("len01.3dz", "A", {}),
+        plain("len02.3dz", "AB", {}),
+        plain("len15.3dz", "xxABCDEFGHIJKLM", u"ABCDEFGHIJKLM"_s),
+        plain("len16.3dz", "xxABCDEFGHIJKLMN", u"ABCDEFGHIJKLMN"_s),
+        plain("len17.3dz", "xxABCDEFGHIJKLMNO", u"ABCDEFGHIJKLMN"_s),
+        plain("with spaces in it.3dz", Fixture::HeaderFileBytes("spaces"), u"spaces"_s),
+        plain("quotes ' and \".3dz", Fixture::HeaderFileBytes("quotes"), u"quotes"_s),
+        plain("-leading dash.3dz", Fixture::HeaderFileBytes("-dash"), u"-dash"_s),
+        {"\xc3\x86r\xc3\xb8sk\xc3\xb8"
+         "bing caf\xc3\xa9.3dz",
+         Fixture::HeaderFileBytes("letters"), u"Ærøskøbing café.3dz"_s, u"letters"_s},
+        {"not utf-8 \xff\xfe.3dz", Fixture::HeaderFileBytes("bytes"),
+         u"not utf-8 \uFFFD\uFFFD.3dz"_s, u"bytes"_s},
+    };
+    // Every byte value in some header field, in order.
+    for (int first = 0; first < 256; first += 14) {
+        QByteArray field;
+        QString text;
+        for (int byte = first; byte < std::min(first + 14, 256); ++byte) {
+            field += char(byte);
+            if (byte >= 32)
+                text += ExpectedChar(byte);
+        }
+        const QByteArray name = "byte" + QByteArray::number(first).rightJustified(3, '0') + ".3dz";
+        files.append({name, Fixture::HeaderFileBytes(field), QString::fromLatin1(name), text});
+    }
+    return files;
+}
+
+void Symlink(const QByteArray& target, const QByteArray& link)
+{
+    QVERIFY2(::symlink(target.constData(), link.constData()) == 0, link.constData());
+}
+
+void MakeFifo(const QByteArray& path)
+{
+    QVERIFY2(::mkfifo(path.constData(), 0644) == 0, path.constData());
+}
+
+void MakeSocket(const QByteArray& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(fd != -1);
+    const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    QVERIFY2(bound == 0, path.constData());
+}
+
+// Empty files f0.3dz, f1.3dz, ...
+void MakeEmptyFiles(const QByteArray& folder, int count)
+{
+    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
+    for (int i = 0; i < count; ++i) {
+        const QByteArray path = Join(folder, "f" + QByteArray::number(i) + ".3dz");
+        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY2(fd != -1, path.constData());
+        ::close(fd);
+    }
+}
+
+// One line per entry below `folder`, links not followed: its path, kind,
+// size, modification and change times, and for a file its first bytes.
+void Describe(const QByteArray& folder, QStringList& lines)
+{
+    DIR* dir = ::opendir(folder.constData());
+    QVERIFY2(dir, folder.constData());
+    QList<QByteArray> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names << name;
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const QByteArray& name : names) {
+        const QByteArray path = Join(folder, name);
+        struct stat status
+        {
+        };
+        QVERIFY2(::lstat(path.constData(), &status) == 0, path.constData());
+        QByteArray line = path + ' ' + QByteArray::number(status.st_mode, 8) + ' ' +
+                          QByteArray::number(qint64(status.st_size)) + ' ' +
+                          QByteArray::number(qint64(status.st_mtim.tv_sec)) + '.' +
+                          QByteArray::number(qint64(status.st_mtim.tv_nsec)) + ' ' +
+                          QByteArray::number(qint64(status.st_ctim.tv_sec)) + '.' +
+                          QByteArray::number(qint64(status.st_ctim.tv_nsec));
+        if (S_ISREG(status.st_mode)) {
+            const int fd = ::open(path.constData(), O_RDONLY);
+            QVERIFY2(fd != -1, path.constData());
+            QByteArray head(1 << 16, Qt::Uninitialized);
+            const ssize_t got = ::read(fd, head.data(), size_t(head.size()));
+            ::close(fd);
+            QVERIFY2(got >= 0, path.constData());
+            head.truncate(got);
+            line += ' ' + QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex();
+        } else if (S_ISLNK(status.st_mode)) {
+            QByteArray target(4096, Qt::Uninitialized);
+            const ssize_t length =
+                ::readlink(path.constData(), target.data(), size_t(target.size()));
+            QVERIFY2(length >= 0, path.constData());
+            line += " -> " + target.left(length);
+        }
+        lines << QString::fromUtf8(line);
+        if (S_ISDIR(status.st_mode))
+            Describe(path, lines);
+    }
+}
+
+QStringList Snapshot(const QString& folder)
+{
+    QStringList lines;
+    Describe(Native(folder), lines);
+    return lines;
+}
+
+QStringList EntriesOf(const QString& folder)
+{
+    return QDir(folder).entryList(
+        QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// The bytes the process has asked to read, from any file, since it started.
+qint64 BytesRead()
+{
+    QFile io(u"/proc/self/io"_s);
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// The table's rows below the titles as name and text, in the order shown.
+QList<std::pair<QString, QString>> DataRows(const Grid& grid)
+{
+    QList<std::pair<QString, QString>> rows;
+    for (int row = 1; row < grid.Rows(); ++row)
+        rows.append({grid.TextMatrix(row, 0), grid.TextMatrix(row, 1)});
+    return rows;
+}
+
+} // namespace
+
+class RobustnessTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void oddFilesAndNames();
+    void faultDuringTheScan_data();
+    void faultDuringTheScan();
+    void folderGoneBeforeShowHeader_data();
+    void folderGoneBeforeShowHeader();
+    void folderGoneBeforeOpeningAnother_data();
+    void folderGoneBeforeOpeningAnother();
+    void tooManyFiles_data();
+    void tooManyFiles();
+    void scansWriteNothing();
+    void cleanupTestCase();
+
+private:
+    QString Folder(const QString& name) const { return m_root.filePath(name); }
+    void Open(const QString& folder);
+    void ShowHeader() { m_form->Command3()->click(); }
+
+    QTemporaryDir m_root;
+    std::unique_ptr<Form1> m_form;
+    QString m_savedCurrent;
+};
+
+// The folders the tests only read: one of every odd kind of entry, one with a
+// file that cannot be read, and two with too many files.
+void RobustnessTest::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    Populate(Folder(u"good"_s), {{"real.3dz", "REAL"}});
+    const QByteArray odd = Native(Folder(u"odd"_s));
+    QVERIFY(QDir().mkpath(QFile::decodeName(odd)));
+    for (const OddFile& file : OddFiles())
+        Fixture::WriteBytes(Join(odd, file.name), file.bytes);
+
+    // Several GiB, of which only the first bytes are on disk.
+    const QByteArray sparse = Join(odd, "sparse.3dz");
+    Fixture::WriteBytes(sparse, Fixture::HeaderFileBytes("SPARSE"));
+    QCOMPARE(::truncate(sparse.constData(), 5LL << 30), 0);
+
+    Symlink("../good/real.3dz", Join(odd, "link to real.3dz"));
+    Symlink("loop.3dz", Join(odd, "loop.3dz"));
+    Symlink("nowhere.3dz", Join(odd, "dangling.3dz"));
+    QVERIFY(QDir().mkdir(QFile::decodeName(Join(odd, "folder.3dz"))));
+    MakeFifo(Join(odd, "fifo.3dz"));
+    MakeSocket(Join(odd, "socket.3dz"));
+
+    Populate(Folder(u"unreadable"_s), {{"a.3dz", "AY"}, {"z.3dz", "ZED"}});
+    Symlink("/proc/self/mem", Join(Native(Folder(u"unreadable"_s)), "memory.3dz"));
+
+    MakeEmptyFiles(Native(Folder(u"32767"_s)), 32767);
+    MakeEmptyFiles(Native(Folder(u"40000"_s)), 40000);
+    Populate(Folder(u"small"_s), {{"old.3dz", "OLD"}});
+}
+
+void RobustnessTest::init()
+{
+    m_savedCurrent = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(m_root.path()));
+    m_form = std::make_unique<Form1>();
+}
+
+void RobustnessTest::cleanup()
+{
+    m_form.reset();
+    QDir::setCurrent(m_savedCurrent);
+}
+
+void RobustnessTest::Open(const QString& folder)
+{
+    m_form->Dir1()->SetPath(folder);
+    QCOMPARE(m_form->F()->Path(), Shown(folder));
+}
+
+void RobustnessTest::oddFilesAndNames()
+{
+    MessageCatcher catcher;
+    Open(Folder(u"odd"_s));
+    const qint64 readBefore = BytesRead();
+    ShowHeader();
+    const qint64 readAfter = BytesRead();
+    QCOMPARE(catcher.Texts(), QStringList());
+
+    // Listed: every regular file, also through a link; each shows its own
+    // header text. Nothing else is listed.
+    QList<std::pair<QString, QString>> expected;
+    for (const OddFile& file : OddFiles())
+        expected.append({file.shown, file.text});
+    expected.append({u"sparse.3dz"_s, u"SPARSE"_s});
+    expected.append({u"link to real.3dz"_s, u"REAL"_s});
+    QList<std::pair<QString, QString>> shown = DataRows(*m_form->G());
+    QCOMPARE(shown.size(), expected.size());
+    std::sort(shown.begin(), shown.end());
+    std::sort(expected.begin(), expected.end());
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        QCOMPARE(shown[i].first, expected[i].first);
+        QCOMPARE(shown[i].second, expected[i].second);
+    }
+
+    // A scan reads headers, not files: the sparse file's gigabytes stay unread.
+    if (readBefore < 0)
+        QSKIP("/proc/self/io cannot be read here");
+    QVERIFY2(readAfter - readBefore < (1 << 20),
+             qPrintable(u"the scan read %1 bytes"_s.arg(readAfter - readBefore)));
+}
+
+void RobustnessTest::faultDuringTheScan_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("file removed after the listing") << u"removed"_s << u"No such file"_s;
+    QTest::newRow("file replaced by a folder") << u"folder"_s << u"it is a folder"_s;
+    QTest::newRow("file replaced by a FIFO") << u"fifo"_s << u"not a regular file"_s;
+    QTest::newRow("read fails with an I/O error") << u"memory"_s << u"Input/output error"_s;
+}
+
+// Row 3's file goes wrong: the scan stops there with a message, the rows above
+// it stay, nothing of the earlier scan stays below, no file is left open, and
+// the next scan, once the file is sound again, shows the whole folder.
+void RobustnessTest::faultDuringTheScan()
+{
+    QFETCH(QString, fault);
+    QFETCH(QString, reason);
+
+    QTemporaryDir dir;
+    Populate(dir.path(),
+             {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}});
+    const QString victim = QDir(dir.path()).filePath(u"3.3dz"_s);
+    const QByteArray nativeVictim = Native(victim);
+    if (fault == u"memory") {
+        QVERIFY(QFile::remove(victim));
+        Symlink("/proc/self/mem", nativeVictim);
+    }
+    QMetaObject::Connection hook = connect(
+        m_form->G()->Model(), &QAbstractItemModel::dataChanged, this, [&](const QModelIndex& cell) {
+            if (cell.column() != 0 || cell.data().toString() != u"3.3dz"_s || fault == u"memory")
+                return;
+            QVERIFY(QFile::remove(victim));
+            if (fault == u"folder")
+                QVERIFY(QDir().mkdir(victim));
+            if (fault == u"fifo")
+                MakeFifo(nativeVictim);
+        });
+
+    Open(Folder(u"small"_s));
+    ShowHeader();
+    Open(dir.path());
+    MessageCatcher catcher;
+    ShowHeader();
+    disconnect(hook);
+
+    QCOMPARE(catcher.Texts().size(), 1);
+    const QString message = catcher.Last();
+    QVERIFY2(message.contains(Shown(victim)), qPrintable(message));
+    QVERIFY2(message.contains(reason), qPrintable(message));
+    QVERIFY2(message.endsWith(u"the headers of the 2 files before it are shown."_s),
+             qPrintable(message));
+    QVERIFY(!QApplication::overrideCursor());
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles,
+                                                      {u"1.3dz"_s, u"one"_s},
+                                                      {u"2.3dz"_s, u"two"_s},
+                                                      {u"3.3dz"_s, QString()},
+                                                      emptyRow}));
+    for (const auto& [target, flags] : Fixture::OpenFiles())
+        QVERIFY2(!target.startsWith(Native(QDir(dir.path()).canonicalPath())), target.constData());
+    // A failed open made nothing.
+    QStringList entries{u"1.3dz"_s, u"2.3dz"_s, u"3.3dz"_s, u"4.3dz"_s};
+    if (fault == u"removed")
+        entries.removeAt(2);
+    QCOMPARE(EntriesOf(dir.path()), entries);
+
+    // Once the file is sound again, the next scan shows all of the folder.
+    if (fault == u"folder")
+        QVERIFY(QDir(victim).removeRecursively());
+    else
+        QFile::remove(victim);
+    Populate(dir.path(), {{"3.3dz", "three"}});
+    ShowHeader();
+    QCOMPARE(catcher.Texts().size(), 1);
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles,
+                                                      {u"1.3dz"_s, u"one"_s},
+                                                      {u"2.3dz"_s, u"two"_s},
+                                                      {u"3.3dz"_s, u"three"_s},
+                                                      {u"4.3dz"_s, u"four"_s}}));
+}
+
+void RobustnessTest::folderGoneBeforeShowHeader_data()
+{
+    QTest::addColumn<bool>("renamed");
+    QTest::newRow("removed") << false;
+    QTest::newRow("renamed") << true;
+}
+
+// The open folder goes away after it was scanned: "Show header" says so and
+// empties the table, and works again once the folder is back.
+void RobustnessTest::folderGoneBeforeShowHeader()
+{
+    QFETCH(bool, renamed);
+
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(u"models"_s);
+    const QString moved = folder + u" moved"_s;
+    Populate(folder, {{"b.3dz", "BEE"}, {"a.3dz", "AY"}});
+    Open(folder);
+    ShowHeader();
+    QCOMPARE(m_form->G()->Rows(), 3);
+
+    if (renamed)
+        QVERIFY(QDir().rename(folder, moved));
+    else
+        QVERIFY(QDir(folder).removeRecursively());
+    MessageCatcher catcher;
+    ShowHeader();
+    QCOMPARE(catcher.Texts().size(), 1);
+    const QString message = catcher.Last();
+    QVERIFY2(message.contains(Shown(folder)), qPrintable(message));
+    QVERIFY2(Fixture::SaysMissing(message), qPrintable(message));
+    QVERIFY2(message.endsWith(u"The table is now empty."_s), qPrintable(message));
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, emptyRow, emptyRow}));
+    QCOMPARE(m_form->F()->ListCount(), qint16(0));
+    QVERIFY(!QApplication::overrideCursor());
+
+    if (renamed)
+        QVERIFY(QDir().rename(moved, folder));
+    else
+        Populate(folder, {{"a.3dz", "NEW"}});
+    ShowHeader();
+    QCOMPARE(catcher.Texts().size(), 1);
+    QList<QStringList> expected{titles, {u"a.3dz"_s, renamed ? u"AY"_s : u"NEW"_s}};
+    if (renamed)
+        expected.append({u"b.3dz"_s, u"BEE"_s});
+    QCOMPARE(Cells(*m_form->G()), expected);
+}
+
+void RobustnessTest::folderGoneBeforeOpeningAnother_data()
+{
+    folderGoneBeforeShowHeader_data();
+}
+
+// The folder open in Dir1 goes away: opening its subfolder fails with a
+// message and changes nothing; its parent still opens, and both lists follow.
+void RobustnessTest::folderGoneBeforeOpeningAnother()
+{
+    QFETCH(bool, renamed);
+
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(u"models"_s);
+    const QString inner = QDir(folder).filePath(u"inner"_s);
+    Populate(inner, {{"i.3dz", "IN"}});
+    Populate(dir.path(), {{"top.3dz", "TOP"}});
+    DirList* dirs = m_form->Dir1();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    Open(folder);
+    const QModelIndex child = WindowTest::Entry(*dirs, u"inner"_s);
+    const QModelIndex parent = dirs->model()->index(dirs->Model()->OpenRow() - 1, 0);
+    QCOMPARE(parent.data().toString(), QDir(dir.path()).dirName());
+
+    if (renamed)
+        QVERIFY(QDir().rename(folder, folder + u" moved"_s));
+    else
+        QVERIFY(QDir(folder).removeRecursively());
+    QSignalSpy changes(dirs, &DirList::Change);
+    MessageCatcher catcher;
+    WindowTest::DoubleClick(dirs, child);
+    QCOMPARE(catcher.Texts().size(), 1);
+    QVERIFY2(catcher.Last().contains(Shown(inner)), qPrintable(catcher.Last()));
+    QVERIFY2(Fixture::SaysMissing(catcher.Last()), qPrintable(catcher.Last()));
+    QCOMPARE(changes.count(), 0);
+    QCOMPARE(dirs->Path(), Shown(folder));
+    QCOMPARE(m_form->F()->Path(), Shown(folder));
+
+    WindowTest::DoubleClick(dirs, parent);
+    QCOMPARE(catcher.Texts().size(), 1);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(dirs->Path(), Shown(dir.path()));
+    QCOMPARE(m_form->F()->Path(), Shown(dir.path()));
+    QCOMPARE(WindowTest::Entry(*dirs, u"models moved"_s).isValid(), renamed);
+    ShowHeader();
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"top.3dz"_s, u"TOP"_s}}));
+}
+
+void RobustnessTest::tooManyFiles_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("limit");
+    QTest::newRow("32767: one row too many") << 32767 << u"the table shows at most 32766"_s;
+    QTest::newRow("40000: more than the list holds") << 40000 << u"at most 32767 can be listed"_s;
+}
+
+// A folder of too many files gets a message naming it, an empty table, and
+// the program goes on.
+void RobustnessTest::tooManyFiles()
+{
+    QFETCH(int, count);
+    QFETCH(QString, limit);
+
+    const QString small = Folder(u"small"_s);
+    const QString big = Folder(QString::number(count));
+    Open(small);
+    ShowHeader();
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"old.3dz"_s, u"OLD"_s}}));
+
+    MessageCatcher catcher;
+    Open(big);
+    // A list that cannot hold the folder says so as soon as the folder opens.
+    QCOMPARE(catcher.Texts().size(), count > 32767 ? 1 : 0);
+    ShowHeader();
+    QVERIFY(!catcher.Texts().isEmpty());
+    for (const QString& message : catcher.Texts()) {
+        QVERIFY2(message.contains(Shown(big)), qPrintable(message));
+        QVERIFY2(message.contains(QString::number(count)), qPrintable(message));
+        QVERIFY2(message.contains(limit), qPrintable(message));
+    }
+    QVERIFY2(catcher.Last().endsWith(u"The table is now empty."_s), qPrintable(catcher.Last()));
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, emptyRow}));
+
+    const qsizetype messages = catcher.Texts().size();
+    Open(small);
+    ShowHeader();
+    QCOMPARE(catcher.Texts().size(), messages);
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"old.3dz"_s, u"OLD"_s}}));
+}
+
+// Scans of every folder above, several times over, leave every entry as it
+// was, with no entry added; and each file is held open alone, read-only.
+void RobustnessTest::scansWriteNothing()
+{
+    const QStringList before = Snapshot(m_root.path());
+    const QByteArray root = Native(QDir(m_root.path()).canonicalPath()) + '/';
+    int checkedOpens = 0;
+    connect(m_form->G()->Model(), &QAbstractItemModel::dataChanged, this,
+            [&](const QModelIndex& cell) {
+                if (cell.column() != 1)
+                    return;
+                QList<int> held;
+                for (const auto& [target, flags] : Fixture::OpenFiles()) {
+                    if (target.startsWith(root))
+                        held << flags;
+                }
+                // Files that give no text leave the cell as it was.
+                if (held.isEmpty() && cell.data().toString().isEmpty())
+                    return;
+                QCOMPARE(held.size(), 1);
+                QCOMPARE(held[0] & O_ACCMODE, O_RDONLY);
+                ++checkedOpens;
+            });
+
+    MessageCatcher catcher;
+    const QStringList folders{u"odd"_s, u"unreadable"_s, u"32767"_s, u"40000"_s, u"small"_s};
+    for (const QString& folder : folders) {
+        Open(Folder(folder));
+        for (int scan = 0; scan < 3; ++scan)
+            ShowHeader();
+    }
+    QVERIFY(checkedOpens > 3 * 20);
+    // The unreadable file and both large folders fail every time.
+    QCOMPARE(catcher.Texts().size(), 3 + 3 + (1 + 3));
+    QCOMPARE(Snapshot(m_root.path()), before);
+}
+
+void RobustnessTest::cleanupTestCase()
+{
+    // Qt cannot name a file whose name is not UTF-8, so it cannot remove it.
+    for (const OddFile& file : OddFiles())
+        ::unlink(Join(Native(Folder(u"odd"_s)), file.name).constData());
+}
+
+QTEST_MAIN(RobustnessTest)
+#include "tst_robustness.moc"
