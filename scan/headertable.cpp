@@ -40,6 +40,8 @@ QString TableAfterFailure(qint32 row)
         return Tr("The table is now empty.");
     if (row == 1)
         return Tr("The table stops at that file; no header is shown.");
+    if (row == 2)
+        return Tr("The table stops at that file; the header of the file before it is shown.");
     return Tr("The table stops at that file; the headers of the %1 files before it are shown.")
         .arg(row - 1);
 }

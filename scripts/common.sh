@@ -23,6 +23,19 @@ need_packages() {
 
 build_packages=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core)
 display_packages=(xvfb xauth)
+clang_packages=(clang)
+
+# Clang's sanitizer runtime comes with clang through its recommended
+# packages; where it did not, installs it for the clang on the PATH.
+need_sanitizer_runtime() {
+    if echo 'int main() {}' |
+        clang++ -fsanitize=address,undefined -x c++ - -o /dev/null 2>/dev/null; then
+        return 0
+    fi
+    local major
+    major="$(clang++ -dumpversion | cut -d. -f1)"
+    need_packages "libclang-rt-$major-dev"
+}
 
 # Configures and builds a preset from CMakePresets.json.
 build_preset() {

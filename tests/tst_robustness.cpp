@@ -585,6 +585,8 @@ void RobustnessTest::scansWriteNothing()
     QVERIFY(checkedOpens > 3 * 20);
     // The unreadable file and both large folders fail every time.
     QCOMPARE(catcher.Texts().size(), 3 + 3 + (1 + 3));
+    QVERIFY2(catcher.Texts()[0].endsWith(u"the header of the file before it is shown."_s),
+             qPrintable(catcher.Texts()[0]));
     QCOMPARE(Snapshot(m_root.path()), before);
 }
 
