@@ -416,6 +416,24 @@ void Form1Test::screenshots()
     m_form->Command3()->click();
     QTest::qWait(50);
     QVERIFY(m_form->grab().save(QDir(out).filePath(u"scan.png"_s)));
+
+#ifdef Q_OS_LINUX
+    // A file that cannot be read: the message, then the table it leaves.
+    const QString harbour = QDir(sample).filePath(u"harbour.3dz"_s);
+    QVERIFY(QFile::remove(harbour));
+    QVERIFY(QFile::link(u"/proc/self/mem"_s, harbour));
+    bool saved = false;
+    QTimer::singleShot(300, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            saved = box->grab().save(QDir(out).filePath(u"failure-message.png"_s));
+            box->close();
+        }
+    });
+    m_form->Command3()->click();
+    QVERIFY(saved);
+    QTest::qWait(50);
+    QVERIFY(m_form->grab().save(QDir(out).filePath(u"failure.png"_s)));
+#endif
 }
 
 QTEST_MAIN(Form1Test)
