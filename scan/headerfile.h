@@ -26,8 +26,8 @@ std::vector<FileBackend> AvailableFileBackends();
 // constructor (never created, truncated or locked) and closed by Close() or
 // when the object goes, also when a step in between fails. Only a regular
 // file opens: a folder, pipe, socket or device in its place is a Failure, and
-// a pipe cannot make the open wait. Paths are native: on Unix
-// the bytes as the folder gave them, on Windows UTF-8.
+// a pipe cannot make the open wait. Paths are native: on Unix the bytes as
+// the folder gave them, on Windows UTF-8.
 class HeaderFile
 {
 public:

@@ -33,7 +33,7 @@ void ClearFrom(Grid& grid, qint32 row)
     }
 }
 
-// What the table shows after a scan failed at `row` of `last`.
+// What the table shows after a scan failed at `row` (0: before the first row).
 QString TableAfterFailure(qint32 row)
 {
     if (row < 1)

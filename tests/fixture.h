@@ -120,6 +120,21 @@ inline QList<int> OpenFlagsOf(const QByteArray& path)
 }
 #endif
 
+// The folder, made when missing, with `count` empty files f0.3dz, f1.3dz, ...
+inline void EmptyFiles(const QByteArray& nativeFolder, int count)
+{
+    QVERIFY(QDir().mkpath(QFile::decodeName(nativeFolder)));
+    for (int i = 0; i < count; ++i)
+        WriteBytes(Join(nativeFolder, "f" + QByteArray::number(i) + ".3dz"), {});
+}
+
+#ifdef Q_OS_UNIX
+inline void MakeFifo(const QByteArray& nativePath)
+{
+    QVERIFY2(::mkfifo(nativePath.constData(), 0644) == 0, nativePath.constData());
+}
+#endif
+
 // The folder, made when missing, with each name's file holding its header field.
 inline void Populate(const QString& folder, const QList<std::pair<QByteArray, QByteArray>>& files)
 {

@@ -190,8 +190,7 @@ void FileListTest::tooManyFilesForA16BitCount()
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QByteArray root = Fixture::Native(dir.path());
-    for (int i = 0; i < 32768; ++i)
-        Fixture::WriteBytes(Fixture::Join(root, "f" + QByteArray::number(i) + ".3dz"), {});
+    Fixture::EmptyFiles(root, 32768);
     FileList list;
     try {
         list.SetNativePath(root);

@@ -168,7 +168,7 @@ void HeaderTableTest::failureInTheMiddle()
                              QVERIFY(QDir().mkdir(victim));
 #ifdef Q_OS_UNIX
                          if (replacement == u"fifo")
-                             QCOMPARE(::mkfifo(QFile::encodeName(victim).constData(), 0644), 0);
+                             Fixture::MakeFifo(QFile::encodeName(victim));
 #endif
                      });
     table.files.SetPath(dir.path());
@@ -199,9 +199,7 @@ void HeaderTableTest::failureInTheMiddle()
 void HeaderTableTest::countOverflowBeforeRowsAreWritten()
 {
     QTemporaryDir dir;
-    const QByteArray folder = Fixture::Native(dir.path());
-    for (int i = 0; i < 32767; ++i)
-        Fixture::WriteBytes(Fixture::Join(folder, "f" + QByteArray::number(i) + ".3dz"), {});
+    Fixture::EmptyFiles(Fixture::Native(dir.path()), 32767);
     QTemporaryDir small;
     Populate(small.path(), {{"a.3dz", "OLD-A"}, {"b.3dz", "OLD-B"}});
     Table table;

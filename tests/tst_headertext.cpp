@@ -119,7 +119,7 @@ void HeaderTextTest::openFailure()
         QVERIFY(QDir().mkdir(path));
 #ifdef Q_OS_UNIX
     if (kind == u"fifo")
-        QCOMPARE(::mkfifo(Fixture::Native(path).constData(), 0644), 0);
+        Fixture::MakeFifo(Fixture::Native(path));
 #endif
     const int before = Fixture::OpenDescriptors();
     try {

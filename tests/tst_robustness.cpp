@@ -105,11 +105,6 @@ void Symlink(const QByteArray& target, const QByteArray& link)
     QVERIFY2(::symlink(target.constData(), link.constData()) == 0, link.constData());
 }
 
-void MakeFifo(const QByteArray& path)
-{
-    QVERIFY2(::mkfifo(path.constData(), 0644) == 0, path.constData());
-}
-
 void MakeSocket(const QByteArray& path)
 {
     sockaddr_un address{};
@@ -121,18 +116,6 @@ void MakeSocket(const QByteArray& path)
     const int bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
     ::close(fd);
     QVERIFY2(bound == 0, path.constData());
-}
-
-// Empty files f0.3dz, f1.3dz, ...
-void MakeEmptyFiles(const QByteArray& folder, int count)
-{
-    QVERIFY(QDir().mkpath(QFile::decodeName(folder)));
-    for (int i = 0; i < count; ++i) {
-        const QByteArray path = Join(folder, "f" + QByteArray::number(i) + ".3dz");
-        const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        QVERIFY2(fd != -1, path.constData());
-        ::close(fd);
-    }
 }
 
 // One line per entry below `folder`, links not followed: its path, kind,
@@ -271,14 +254,14 @@ void RobustnessTest::initTestCase()
     Symlink("loop.3dz", Join(odd, "loop.3dz"));
     Symlink("nowhere.3dz", Join(odd, "dangling.3dz"));
     QVERIFY(QDir().mkdir(QFile::decodeName(Join(odd, "folder.3dz"))));
-    MakeFifo(Join(odd, "fifo.3dz"));
+    Fixture::MakeFifo(Join(odd, "fifo.3dz"));
     MakeSocket(Join(odd, "socket.3dz"));
 
     Populate(Folder(u"unreadable"_s), {{"a.3dz", "AY"}, {"z.3dz", "ZED"}});
     Symlink("/proc/self/mem", Join(Native(Folder(u"unreadable"_s)), "memory.3dz"));
 
-    MakeEmptyFiles(Native(Folder(u"32767"_s)), 32767);
-    MakeEmptyFiles(Native(Folder(u"40000"_s)), 40000);
+    Fixture::EmptyFiles(Native(Folder(u"32767"_s)), 32767);
+    Fixture::EmptyFiles(Native(Folder(u"40000"_s)), 40000);
     Populate(Folder(u"small"_s), {{"old.3dz", "OLD"}});
 }
 
@@ -368,7 +351,7 @@ void RobustnessTest::faultDuringTheScan()
             if (fault == u"folder")
                 QVERIFY(QDir().mkdir(victim));
             if (fault == u"fifo")
-                MakeFifo(nativeVictim);
+                Fixture::MakeFifo(nativeVictim);
         });
 
     Open(Folder(u"small"_s));
