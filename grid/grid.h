@@ -33,7 +33,7 @@ public:
     const QString& TextMatrix(int row, int col) const;
     void SetTextMatrix(int row, int col, const QString& text);
 
-    GridModel* Model() const { return m_model; }
+    GridModel* Contents() const { return m_model; }
 
     // Brings the view up to date with the row heights written so far. Runs by
     // itself before the next paint; callers that measure may run it at once.

@@ -2,6 +2,9 @@
 
 #include "failure.h"
 #include "filelistmodel.h"
+#include "folderlisting.h"
+#include "nativename.h"
+#include "paths.h"
 
 #include <limits>
 #include <stdexcept>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "folder.h"
+#include "namelist.h"
 
 #include <QAbstractListModel>
 

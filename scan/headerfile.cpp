@@ -1,7 +1,7 @@
 #include "headerfile.h"
 
 #include "failure.h"
-#include "folder.h"
+#include "nativename.h"
 
 #include <QFile>
 

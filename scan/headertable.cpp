@@ -3,7 +3,7 @@
 #include "checked.h"
 #include "failure.h"
 #include "filelist.h"
-#include "folder.h"
+#include "paths.h"
 #include "grid.h"
 #include "headerfile.h"
 #include "headertext.h"

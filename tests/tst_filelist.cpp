@@ -1,7 +1,10 @@
 #include "failure.h"
 #include "filelist.h"
 #include "fixture.h"
-#include "folder.h"
+#include "folderlisting.h"
+#include "nativename.h"
+#include "paths.h"
+#include "wildcard.h"
 #include "headerfile.h"
 #include "headertext.h"
 

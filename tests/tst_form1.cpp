@@ -2,7 +2,7 @@
 #include "dirmodel.h"
 #include "filelist.h"
 #include "fixture.h"
-#include "foldertrail.h"
+#include "paths.h"
 #include "form1.h"
 #include "grid.h"
 #include "gridmodel.h"
@@ -232,7 +232,7 @@ void Form1Test::dirListShowsVisibleSubfoldersSorted()
     DirList* dirs = m_form->Dir1();
     dirs->SetPath(folder);
     QStringList below;
-    for (int row = dirs->Model()->OpenRow() + 1; row < dirs->model()->rowCount(); ++row)
+    for (int row = dirs->Folders()->OpenRow() + 1; row < dirs->model()->rowCount(); ++row)
         below << dirs->model()->index(row, 0).data().toString();
     QStringList expected{u"Alpha"_s, u"beta"_s, u"Gamma"_s};
 #ifdef Q_OS_UNIX
@@ -240,8 +240,8 @@ void Form1Test::dirListShowsVisibleSubfoldersSorted()
 #endif
     QCOMPARE(below, expected);
     // Each level is indented one step deeper than the one above it.
-    const QModelIndex open = dirs->model()->index(dirs->Model()->OpenRow(), 0);
-    const QModelIndex child = dirs->model()->index(dirs->Model()->OpenRow() + 1, 0);
+    const QModelIndex open = dirs->model()->index(dirs->Folders()->OpenRow(), 0);
+    const QModelIndex child = dirs->model()->index(dirs->Folders()->OpenRow() + 1, 0);
     QCOMPARE(child.data(DirModel::DepthRole).toInt(), open.data(DirModel::DepthRole).toInt() + 1);
     QCOMPARE(open.data().toString(), u"many"_s);
 }
@@ -267,8 +267,8 @@ void Form1Test::openWithDoubleClickThenShowHeader()
     QCOMPARE(m_form->F()->Path(), dirs->Path());
     // The open folder is shown below its ancestors, marked current.
     QCOMPARE(dirs->currentIndex().data().toString(), u"one"_s);
-    QCOMPARE(dirs->currentIndex().row(), dirs->Model()->OpenRow());
-    QCOMPARE(dirs->Model()->index(0).data().toString(), Shown(QDir::rootPath()));
+    QCOMPARE(dirs->currentIndex().row(), dirs->Folders()->OpenRow());
+    QCOMPARE(dirs->Folders()->index(0).data().toString(), Shown(QDir::rootPath()));
 
     // Choosing a folder leaves the table as it was.
     QCOMPARE(Cells(*m_form->G()), before);
@@ -281,7 +281,7 @@ void Form1Test::openWithDoubleClickThenShowHeader()
     QCOMPARE(changes.count(), 1);
 
     // Up to the parent, then into the other folder: a table of its own files.
-    const QModelIndex parent = dirs->Model()->index(dirs->Model()->OpenRow() - 1);
+    const QModelIndex parent = dirs->Folders()->index(dirs->Folders()->OpenRow() - 1);
     DoubleClick(dirs, parent);
     QCOMPARE(dirs->Path(), Shown(m_dir->path()));
     DoubleClick(dirs, Entry(*dirs, u"two"_s));

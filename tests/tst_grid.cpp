@@ -42,7 +42,7 @@ private:
 void GridTest::init()
 {
     m_grid = new Grid;
-    m_tester = new QAbstractItemModelTester(m_grid->Model(), m_grid);
+    m_tester = new QAbstractItemModelTester(m_grid->Contents(), m_grid);
     m_grid->resize(300, 400);
 }
 

@@ -20,7 +20,7 @@ struct Table
     Grid grid;
     FileList files;
     qint16 standardRowHeight = 0;
-    QAbstractItemModelTester tester{grid.Model()};
+    QAbstractItemModelTester tester{grid.Contents()};
 };
 
 using Fixture::Cells;
@@ -159,7 +159,7 @@ void HeaderTableTest::failureInTheMiddle()
     QCOMPARE(table.grid.Rows(), 6);
 
     const QString victim = QDir(dir.path()).filePath(u"3.3dz"_s);
-    QObject::connect(table.grid.Model(), &QAbstractItemModel::dataChanged, &table.grid,
+    QObject::connect(table.grid.Contents(), &QAbstractItemModel::dataChanged, &table.grid,
                      [&](const QModelIndex& cell) {
                          if (cell.column() != 0 || cell.data().toString() != u"3.3dz"_s)
                              return;

@@ -344,7 +344,7 @@ void RobustnessTest::faultDuringTheScan()
         Symlink("/proc/self/mem", nativeVictim);
     }
     QMetaObject::Connection hook = connect(
-        m_form->G()->Model(), &QAbstractItemModel::dataChanged, this, [&](const QModelIndex& cell) {
+        m_form->G()->Contents(), &QAbstractItemModel::dataChanged, this, [&](const QModelIndex& cell) {
             if (cell.column() != 0 || cell.data().toString() != u"3.3dz"_s || fault == u"memory")
                 return;
             QVERIFY(QFile::remove(victim));
@@ -465,7 +465,7 @@ void RobustnessTest::folderGoneBeforeOpeningAnother()
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     Open(folder);
     const QModelIndex child = WindowTest::Entry(*dirs, u"inner"_s);
-    const QModelIndex parent = dirs->model()->index(dirs->Model()->OpenRow() - 1, 0);
+    const QModelIndex parent = dirs->model()->index(dirs->Folders()->OpenRow() - 1, 0);
     QCOMPARE(parent.data().toString(), QDir(dir.path()).dirName());
 
     if (renamed)
@@ -541,7 +541,7 @@ void RobustnessTest::scansWriteNothing()
     const QStringList before = Snapshot(m_root.path());
     const QByteArray root = Native(QDir(m_root.path()).canonicalPath()) + '/';
     int checkedOpens = 0;
-    connect(m_form->G()->Model(), &QAbstractItemModel::dataChanged, this,
+    connect(m_form->G()->Contents(), &QAbstractItemModel::dataChanged, this,
             [&](const QModelIndex& cell) {
                 if (cell.column() != 1)
                     return;

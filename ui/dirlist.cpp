@@ -1,8 +1,8 @@
 #include "dirlist.h"
 
 #include "dirmodel.h"
-#include "folder.h"
-#include "foldertrail.h"
+#include "nativename.h"
+#include "paths.h"
 
 #include <QKeyEvent>
 #include <QStyledItemDelegate>

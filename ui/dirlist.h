@@ -25,7 +25,7 @@ public:
     void SetNativePath(const QByteArray& nativePath);
     void SetPath(const QString& path);
 
-    DirModel* Model() const { return m_model; }
+    DirModel* Folders() const { return m_model; }
 
 Q_SIGNALS:
     void Change();

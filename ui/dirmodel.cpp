@@ -1,7 +1,8 @@
 #include "dirmodel.h"
 
-#include "folder.h"
-#include "foldertrail.h"
+#include "folderlisting.h"
+#include "nativename.h"
+#include "paths.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringView>
+
+#include <vector>
+
+// The names of a folder's entries. Each is kept as the system gave it (the
+// bytes on Unix, UTF-8 on Windows), which is what opens the file; the text
+// shown for it is made from those bytes on demand. All names share one
+// buffer, so a folder of thousands of files costs a handful of allocations.
+class NameList
+{
+public:
+    qsizetype size() const { return qsizetype(m_names.size()); }
+    bool empty() const { return m_names.empty(); }
+
+    QByteArrayView Native(qsizetype index) const;
+    QString Display(qsizetype index) const;
+
+    void Append(QByteArrayView native);
+    // Keeps the names whose whole matches the wildcard pattern.
+    void KeepMatching(QStringView pattern);
+    // Sorts without regard to letter case, ties broken by the exact name, so
+    // that the order never depends on the file system.
+    void Sort();
+
+private:
+    struct Name
+    {
+        qsizetype offset = 0;
+        qsizetype length = 0;
+    };
+    QByteArrayView View(const Name& name) const
+    {
+        return QByteArrayView(m_bytes).sliced(name.offset, name.length);
+    }
+    // Drops the bytes of names no longer listed.
+    void Compact();
+
+    QByteArray m_bytes;
+    std::vector<Name> m_names;
+};

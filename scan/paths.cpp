@@ -1,0 +1,117 @@
+#include "paths.h"
+
+#include <QDir>
+#include <QFile>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The root of a path, ending in a separator, and where the rest starts.
+QByteArray RootOf([[maybe_unused]] QByteArrayView path, qsizetype& rest)
+{
+#ifdef Q_OS_WIN
+    // A UNC path: two separators, the server, the share.
+    if (path.size() >= 2 && IsPathSeparator(path[0]) && IsPathSeparator(path[1])) {
+        qsizetype at = 2;
+        QByteArray root("\\\\");
+        for (int part = 0; part < 2; ++part) {
+            while (at < path.size() && IsPathSeparator(path[at]))
+                ++at;
+            const qsizetype start = at;
+            while (at < path.size() && !IsPathSeparator(path[at]))
+                ++at;
+            root += path.sliced(start, at - start);
+            root += pathSeparator;
+        }
+        rest = at;
+        return root;
+    }
+    if (path.size() >= 2 && path[1] == ':') {
+        rest = 2;
+        return path.first(2).toByteArray().append(pathSeparator);
+    }
+#endif
+    rest = 0;
+    return QByteArray(1, pathSeparator);
+}
+
+} // namespace
+
+bool IsPathSeparator(char c)
+{
+#ifdef Q_OS_WIN
+    return c == '\\' || c == '/';
+#else
+    return c == '/';
+#endif
+}
+
+QByteArray FullPath(QByteArrayView nativeFolder, QByteArrayView nativeName)
+{
+    QByteArray path;
+    path.reserve(nativeFolder.size() + 1 + nativeName.size());
+    path += nativeFolder;
+    path += pathSeparator;
+    path += nativeName;
+    return path;
+}
+
+QByteArray SubfolderPath(QByteArrayView nativeFolder, QByteArrayView name)
+{
+    if (!nativeFolder.isEmpty() && IsPathSeparator(nativeFolder.back()))
+        return nativeFolder.toByteArray() + name;
+    return FullPath(nativeFolder, name);
+}
+
+std::vector<QByteArray> FolderTrail(QByteArrayView nativePath)
+{
+    qsizetype at = 0;
+    QByteArray current = RootOf(nativePath, at);
+    std::vector<QByteArray> trail{current};
+    while (at < nativePath.size()) {
+        while (at < nativePath.size() && IsPathSeparator(nativePath[at]))
+            ++at;
+        qsizetype end = at;
+        while (end < nativePath.size() && !IsPathSeparator(nativePath[end]))
+            ++end;
+        if (end > at) {
+            current = SubfolderPath(current, nativePath.sliced(at, end - at));
+            trail.push_back(current);
+        }
+        at = end;
+    }
+    return trail;
+}
+
+QByteArray LastComponent(QByteArrayView nativePath)
+{
+    const std::vector<QByteArray> trail = FolderTrail(nativePath);
+    const QByteArray& last = trail.back();
+    if (trail.size() == 1)
+        return last;
+    qsizetype at = last.size();
+    while (at > 0 && !IsPathSeparator(last[at - 1]))
+        --at;
+    return last.mid(at);
+}
+
+QByteArray CurrentFolder()
+{
+#ifdef Q_OS_UNIX
+    QByteArray path(4096, Qt::Uninitialized);
+    while (!::getcwd(path.data(), size_t(path.size()))) {
+        if (errno != ERANGE)
+            return QFile::encodeName(QDir::currentPath());
+        path.resize(path.size() * 2);
+    }
+    path.truncate(qsizetype(std::strlen(path.constData())));
+    return path;
+#else
+    return QDir::toNativeSeparators(QDir::currentPath()).toUtf8();
+#endif
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+
+#include <vector>
+
+// Every rule the program has for native paths: the separator, joining, the
+// roots (`/` on Unix; `C:\` and `\\server\share\` on Windows) and the trail
+// of folders from a root down. Paths are native: on Unix the bytes as the
+// system gave them, on Windows UTF-8 with backslashes.
+
+#ifdef Q_OS_WIN
+inline constexpr char pathSeparator = '\\';
+#else
+inline constexpr char pathSeparator = '/';
+#endif
+
+// Whether `c` separates folders; Windows takes `/` as well as `\`.
+bool IsPathSeparator(char c);
+
+// The folder, the separator and the name. Nothing checks for a separator at
+// the folder's end: at a root the path has two, which opens all the same.
+// This is the path the scan opens each listed file by.
+QByteArray FullPath(QByteArrayView nativeFolder, QByteArrayView nativeName);
+
+// The path of the subfolder `name` of `nativeFolder`, with one separator
+// between them also at a root, as the directory list shows folders.
+QByteArray SubfolderPath(QByteArrayView nativeFolder, QByteArrayView name);
+
+// The folders from the root down to `nativePath`, the path itself last:
+// "/home/ann" gives "/", "/home", "/home/ann"; on Windows "C:\Data" gives
+// "C:\", "C:\Data" and "\\srv\share\Data" gives "\\srv\share\",
+// "\\srv\share\Data". Repeated and trailing separators are dropped.
+std::vector<QByteArray> FolderTrail(QByteArrayView nativePath);
+
+// The last component of a native path, or the root itself.
+QByteArray LastComponent(QByteArrayView nativePath);
+
+// The process's current directory, native.
+QByteArray CurrentFolder();
