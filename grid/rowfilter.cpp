@@ -3,62 +3,11 @@
 #include "checked.h"
 #include "grid.h"
 
-#include <array>
-#include <memory>
-#include <string_view>
-
-namespace {
-
-// Upper-casing a whole text maps it one character at a time, but some
-// characters (ß to SS) grow. For the characters below `tableEnd`, the table
-// holds each one's upper case when it is a single character, or `grows`;
-// texts made only of such characters are matched without allocating.
-constexpr char16_t tableEnd = 0x2200;
-constexpr char16_t grows = 0xFFFF;
-
-using UpperTable = std::array<char16_t, tableEnd>;
-
-std::unique_ptr<const UpperTable> BuildUpperTable()
-{
-    auto table = std::make_unique<UpperTable>();
-    for (char16_t c = 0; c < tableEnd; ++c) {
-        const QString upper = QString(QChar(c)).toUpper();
-        (*table)[c] = upper.size() == 1 ? upper.front().unicode() : grows;
-    }
-    return table;
-}
-
-const UpperTable& Upper()
-{
-    static const std::unique_ptr<const UpperTable> table = BuildUpperTable();
-    return *table;
-}
-
-} // namespace
-
 bool HeaderTextMatches(const QString& headerText, const QString& upperSearchText)
 {
-    if (upperSearchText.isEmpty())
-        return true;
-    std::array<char16_t, 32> upper;
-    if (headerText.size() <= qsizetype(upper.size())) {
-        const UpperTable& table = Upper();
-        qsizetype length = 0;
-        for (const QChar c : headerText) {
-            const char16_t unit = c.unicode();
-            if (unit >= tableEnd || table[unit] == grows)
-                break;
-            upper[size_t(length++)] = table[unit];
-        }
-        if (length == headerText.size()) {
-            const std::u16string_view text(upper.data(), size_t(length));
-            const std::u16string_view search(
-                reinterpret_cast<const char16_t*>(upperSearchText.constData()),
-                size_t(upperSearchText.size()));
-            return text.find(search) != std::u16string_view::npos;
-        }
-    }
-    return headerText.toUpper().indexOf(upperSearchText, 0, Qt::CaseSensitive) >= 0;
+    // An empty search text keeps every row, one with an empty header too.
+    return upperSearchText.isEmpty() ||
+           headerText.toUpper().contains(upperSearchText, Qt::CaseSensitive);
 }
 
 void SearchRows(Grid& grid, const QString& searchText, qint16 standardRowHeight)

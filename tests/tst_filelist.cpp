@@ -23,8 +23,6 @@ class FileListTest : public QObject
 private Q_SLOTS:
     void wildcard_data();
     void wildcard();
-    void fullPath_data();
-    void fullPath();
     void listsMatchingRegularFiles();
     void invalidUtf8NameIsListedAndOpened();
     void startsAtCurrentDirectory();
@@ -60,34 +58,6 @@ void FileListTest::wildcard()
     QFETCH(QString, pattern);
     QFETCH(bool, matches);
     QCOMPARE(WildcardMatch(name, pattern), matches);
-}
-
-void FileListTest::fullPath_data()
-{
-    QTest::addColumn<QByteArray>("folder");
-    QTest::addColumn<QByteArray>("name");
-    QTest::addColumn<QByteArray>("path");
-#ifdef Q_OS_WIN
-    QTest::newRow("folder") << QByteArray("C:\\data") << QByteArray("a.3dz")
-                            << QByteArray("C:\\data\\a.3dz");
-    QTest::newRow("root keeps its separator and gets one more")
-        << QByteArray("C:\\") << QByteArray("a.3dz") << QByteArray("C:\\\\a.3dz");
-#else
-    QTest::newRow("folder") << QByteArray("/data") << QByteArray("a.3dz")
-                            << QByteArray("/data/a.3dz");
-    QTest::newRow("root keeps its separator and gets one more")
-        << QByteArray("/") << QByteArray("a.3dz") << QByteArray("//a.3dz");
-    QTest::newRow("bytes pass unchanged")
-        << QByteArray("/d\xff") << QByteArray("\xe9.3dz") << QByteArray("/d\xff/\xe9.3dz");
-#endif
-}
-
-void FileListTest::fullPath()
-{
-    QFETCH(QByteArray, folder);
-    QFETCH(QByteArray, name);
-    QFETCH(QByteArray, path);
-    QCOMPARE(FullPath(folder, name), path);
 }
 
 // One folder with every kind of entry a user's folder may hold.

@@ -2,7 +2,6 @@
 #include "dirmodel.h"
 #include "filelist.h"
 #include "fixture.h"
-#include "paths.h"
 #include "form1.h"
 #include "grid.h"
 #include "gridmodel.h"
@@ -49,15 +48,12 @@ private Q_SLOTS:
     void window();
     void startState();
     void startsAtTheRootWhenTheCurrentFolderIsGone();
-    void folderTrail_data();
-    void folderTrail();
     void dirListShowsVisibleSubfoldersSorted();
     void openWithDoubleClickThenShowHeader();
     void keyboardAlone();
     void vanishedFolderKeepsThePath();
     void filter_data();
     void filter();
-    void screenshots();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -188,35 +184,6 @@ void Form1Test::startsAtTheRootWhenTheCurrentFolderIsGone()
 #else
     QSKIP("a current folder cannot be removed here");
 #endif
-}
-
-void Form1Test::folderTrail_data()
-{
-    QTest::addColumn<QByteArray>("path");
-    QTest::addColumn<QList<QByteArray>>("trail");
-#ifdef Q_OS_WIN
-    QTest::newRow("drive root") << QByteArray("C:\\") << QList<QByteArray>{"C:\\"};
-    QTest::newRow("nested") << QByteArray("C:\\Data\\Models")
-                            << QList<QByteArray>{"C:\\", "C:\\Data", "C:\\Data\\Models"};
-    QTest::newRow("forward slashes")
-        << QByteArray("C:/Data/") << QList<QByteArray>{"C:\\", "C:\\Data"};
-#else
-    QTest::newRow("root") << QByteArray("/") << QList<QByteArray>{"/"};
-    QTest::newRow("nested") << QByteArray("/home/ann")
-                            << QList<QByteArray>{"/", "/home", "/home/ann"};
-    QTest::newRow("repeated and trailing separators")
-        << QByteArray("//data///models/") << QList<QByteArray>{"/", "/data", "/data/models"};
-    QTest::newRow("bytes that are not UTF-8")
-        << QByteArray("/caf\xe9") << QList<QByteArray>{"/", "/caf\xe9"};
-#endif
-}
-
-void Form1Test::folderTrail()
-{
-    QFETCH(QByteArray, path);
-    QFETCH(QList<QByteArray>, trail);
-    const std::vector<QByteArray> got = FolderTrail(path);
-    QCOMPARE(QList<QByteArray>(got.begin(), got.end()), trail);
 }
 
 void Form1Test::dirListShowsVisibleSubfoldersSorted()
@@ -393,47 +360,6 @@ void Form1Test::filter()
         QCOMPARE(grid->RowHeight(row), int(standard));
     grid->ApplyRowHeights();
     QCOMPARE(grid->model()->rowCount(), 5);
-}
-
-void Form1Test::screenshots()
-{
-    const QString out = qEnvironmentVariable("ORVANEL_SCREENSHOTS");
-    if (out.isEmpty())
-        QSKIP("set ORVANEL_SCREENSHOTS to a folder to save pictures of the window");
-    const QString sample = m_dir->filePath(u"Sample models"_s);
-    Populate(sample, {{"castle_gate.3dz", "TPC-CASTLE-01"},
-                      {"Bridge.3DZ", QByteArray("TPC\0BRIDGE", 10)},
-                      {"harbour.3dz", "TPC-HARBOUR"},
-                      {"tower.3dz", "TPC TOWER 2"},
-                      {"mill.3dz", "\x01\x02"},
-                      {"readme.txt", "not listed"}});
-    QVERIFY(QDir().mkpath(m_dir->filePath(u"Sample models/old versions"_s)));
-    m_form->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    QVERIFY(m_form->grab().save(QDir(out).filePath(u"start.png"_s)));
-
-    m_form->Dir1()->SetPath(sample);
-    m_form->Command3()->click();
-    QTest::qWait(50);
-    QVERIFY(m_form->grab().save(QDir(out).filePath(u"scan.png"_s)));
-
-#ifdef Q_OS_LINUX
-    // A file that cannot be read: the message, then the table it leaves.
-    const QString harbour = QDir(sample).filePath(u"harbour.3dz"_s);
-    QVERIFY(QFile::remove(harbour));
-    QVERIFY(QFile::link(u"/proc/self/mem"_s, harbour));
-    bool saved = false;
-    QTimer::singleShot(300, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            saved = box->grab().save(QDir(out).filePath(u"failure-message.png"_s));
-            box->close();
-        }
-    });
-    m_form->Command3()->click();
-    QVERIFY(saved);
-    QTest::qWait(50);
-    QVERIFY(m_form->grab().save(QDir(out).filePath(u"failure.png"_s)));
-#endif
 }
 
 QTEST_MAIN(Form1Test)

@@ -1,0 +1,140 @@
+#include "paths.h"
+
+#include <QTest>
+
+class PathsTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void folderTrail_data();
+    void folderTrail();
+    void fullPath_data();
+    void fullPath();
+    void subfolderPath_data();
+    void subfolderPath();
+    void lastComponent_data();
+    void lastComponent();
+};
+
+void PathsTest::folderTrail_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QList<QByteArray>>("trail");
+#ifdef Q_OS_WIN
+    QTest::newRow("drive root") << QByteArray("C:\\") << QList<QByteArray>{"C:\\"};
+    QTest::newRow("nested") << QByteArray("C:\\Data\\Models")
+                            << QList<QByteArray>{"C:\\", "C:\\Data", "C:\\Data\\Models"};
+    QTest::newRow("forward slashes")
+        << QByteArray("C:/Data/") << QList<QByteArray>{"C:\\", "C:\\Data"};
+    QTest::newRow("UNC share") << QByteArray("\\\\server\\share")
+                               << QList<QByteArray>{"\\\\server\\share\\"};
+    QTest::newRow("UNC folder")
+        << QByteArray("\\\\server\\share\\dir\\sub")
+        << QList<QByteArray>{"\\\\server\\share\\", "\\\\server\\share\\dir",
+                             "\\\\server\\share\\dir\\sub"};
+    QTest::newRow("UNC with forward slashes")
+        << QByteArray("//server/share/dir/")
+        << QList<QByteArray>{"\\\\server\\share\\", "\\\\server\\share\\dir"};
+#else
+    QTest::newRow("root") << QByteArray("/") << QList<QByteArray>{"/"};
+    QTest::newRow("nested") << QByteArray("/home/ann")
+                            << QList<QByteArray>{"/", "/home", "/home/ann"};
+    QTest::newRow("repeated and trailing separators")
+        << QByteArray("//data///models/") << QList<QByteArray>{"/", "/data", "/data/models"};
+    QTest::newRow("bytes that are not UTF-8")
+        << QByteArray("/caf\xe9") << QList<QByteArray>{"/", "/caf\xe9"};
+    QTest::newRow("backslash is part of a name")
+        << QByteArray("/a\\b") << QList<QByteArray>{"/", "/a\\b"};
+#endif
+}
+
+void PathsTest::folderTrail()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QList<QByteArray>, trail);
+    const std::vector<QByteArray> got = FolderTrail(path);
+    QCOMPARE(QList<QByteArray>(got.begin(), got.end()), trail);
+}
+
+void PathsTest::fullPath_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("path");
+#ifdef Q_OS_WIN
+    QTest::newRow("folder") << QByteArray("C:\\data") << QByteArray("a.3dz")
+                            << QByteArray("C:\\data\\a.3dz");
+    QTest::newRow("root keeps its separator and gets one more")
+        << QByteArray("C:\\") << QByteArray("a.3dz") << QByteArray("C:\\\\a.3dz");
+#else
+    QTest::newRow("folder") << QByteArray("/data") << QByteArray("a.3dz")
+                            << QByteArray("/data/a.3dz");
+    QTest::newRow("root keeps its separator and gets one more")
+        << QByteArray("/") << QByteArray("a.3dz") << QByteArray("//a.3dz");
+    QTest::newRow("bytes pass unchanged")
+        << QByteArray("/d\xff") << QByteArray("\xe9.3dz") << QByteArray("/d\xff/\xe9.3dz");
+#endif
+}
+
+void PathsTest::fullPath()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, path);
+    QCOMPARE(FullPath(folder, name), path);
+}
+
+void PathsTest::subfolderPath_data()
+{
+    QTest::addColumn<QByteArray>("folder");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QByteArray>("path");
+#ifdef Q_OS_WIN
+    QTest::newRow("folder") << QByteArray("C:\\data") << QByteArray("sub")
+                            << QByteArray("C:\\data\\sub");
+    QTest::newRow("drive root, one separator")
+        << QByteArray("C:\\") << QByteArray("sub") << QByteArray("C:\\sub");
+    QTest::newRow("UNC root, one separator") << QByteArray("\\\\srv\\share\\")
+                                             << QByteArray("sub")
+                                             << QByteArray("\\\\srv\\share\\sub");
+#else
+    QTest::newRow("folder") << QByteArray("/data") << QByteArray("sub")
+                            << QByteArray("/data/sub");
+    QTest::newRow("root, one separator") << QByteArray("/") << QByteArray("sub")
+                                         << QByteArray("/sub");
+#endif
+}
+
+void PathsTest::subfolderPath()
+{
+    QFETCH(QByteArray, folder);
+    QFETCH(QByteArray, name);
+    QFETCH(QByteArray, path);
+    QCOMPARE(SubfolderPath(folder, name), path);
+}
+
+void PathsTest::lastComponent_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QByteArray>("last");
+#ifdef Q_OS_WIN
+    QTest::newRow("drive root") << QByteArray("C:\\") << QByteArray("C:\\");
+    QTest::newRow("folder") << QByteArray("C:\\Data\\Models") << QByteArray("Models");
+    QTest::newRow("UNC root") << QByteArray("\\\\srv\\share") << QByteArray("\\\\srv\\share\\");
+    QTest::newRow("UNC folder") << QByteArray("\\\\srv\\share\\dir") << QByteArray("dir");
+#else
+    QTest::newRow("root") << QByteArray("/") << QByteArray("/");
+    QTest::newRow("folder") << QByteArray("/home/ann/") << QByteArray("ann");
+#endif
+}
+
+void PathsTest::lastComponent()
+{
+    QFETCH(QByteArray, path);
+    QFETCH(QByteArray, last);
+    QCOMPARE(LastComponent(path), last);
+}
+
+QTEST_APPLESS_MAIN(PathsTest)
+#include "tst_paths.moc"
