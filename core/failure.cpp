@@ -4,6 +4,10 @@
 
 #include <cstring>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 Failure::Failure(QString message, QString subject)
     : m_message(std::move(message)), m_subject(std::move(subject)), m_utf8(m_message.toUtf8())
 {}
@@ -13,7 +17,30 @@ QString Tr(const char* text)
     return QCoreApplication::translate("Orvanel", text);
 }
 
+QString AsReason(const QString& systemText)
+{
+    QString reason = systemText.trimmed();
+    while (reason.endsWith(u'.'))
+        reason.chop(1);
+    return reason.trimmed();
+}
+
 QString SystemErrorText(int errorNumber)
 {
-    return QString::fromLocal8Bit(std::strerror(errorNumber));
+#ifdef Q_OS_WIN
+    // strerror() is not thread-safe there, and MSVC warns on it.
+    char text[256] = {};
+    if (strerror_s(text, sizeof text, errorNumber) != 0)
+        return AsReason(QString::number(errorNumber));
+    return AsReason(QString::fromLocal8Bit(text));
+#else
+    return AsReason(QString::fromLocal8Bit(std::strerror(errorNumber)));
+#endif
 }
+
+#ifdef Q_OS_WIN
+QString WindowsErrorText(unsigned long errorCode)
+{
+    return AsReason(qt_error_string(int(errorCode)));
+}
+#endif

@@ -6,11 +6,17 @@
 
 // What any operation of the program throws when it cannot go on: a sentence
 // for the user that names the file or folder and the system's reason. The
-// window's event binding is the one place that shows it.
+// window's event binding is the one place that shows it. A Failure is thrown
+// and caught by reference, never copied as its base.
 class Failure : public std::exception
 {
 public:
     explicit Failure(QString message, QString subject = {});
+    Failure(const Failure&) = default;
+    Failure(Failure&&) noexcept = default;
+    Failure& operator=(const Failure&) = delete;
+    Failure& operator=(Failure&&) = delete;
+    ~Failure() override = default;
 
     // The whole sentence, ready to be shown.
     const QString& Message() const noexcept { return m_message; }
@@ -28,5 +34,14 @@ private:
 // A text of the program's own, translated.
 QString Tr(const char* text);
 
-// The system's words for an error number (errno).
+// A system's message made fit to stand after a colon in one of ours: the
+// white space and the closing period it may end in are dropped.
+QString AsReason(const QString& systemText);
+
+// The system's words for an error number (errno), as a reason.
 QString SystemErrorText(int errorNumber);
+
+#ifdef Q_OS_WIN
+// The system's words for a Windows error code (GetLastError), as a reason.
+QString WindowsErrorText(unsigned long errorCode);
+#endif

@@ -3,9 +3,13 @@
 #include "failure.h"
 #include "nativename.h"
 
-#include <QDir>
-
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <string>
+#include <string_view>
+#include <windows.h>
+#endif
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -65,17 +69,39 @@ NameList ReadFolder(const QByteArray& nativeFolder, EntryKind kind)
         entries.Append(QByteArrayView(entry->d_name));
     }
 #else
-    const QDir dir(DisplayName(nativeFolder));
-    if (!dir.exists())
-        CannotRead(nativeFolder, Tr("it does not exist"));
-    // Without QDir::Hidden and QDir::System, hidden and system entries stay out.
-    const QDir::Filters filters =
-        (kind == EntryKind::Files ? QDir::Files : QDir::Dirs) | QDir::NoDotAndDotDot;
-    const QStringList names = dir.entryList(filters, QDir::NoSort);
-    if (names.isEmpty() && !dir.isReadable())
-        CannotRead(nativeFolder, Tr("access is denied"));
-    for (const QString& name : names)
-        entries.Append(name.toUtf8());
+    std::wstring pattern = QString::fromUtf8(nativeFolder).toStdWString();
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW data{};
+    HANDLE found = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (found == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        // No entry at all, not even "." (the root of an empty drive).
+        const std::wstring folder = QString::fromUtf8(nativeFolder).toStdWString();
+        const DWORD attributes = GetFileAttributesW(folder.c_str());
+        if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return entries;
+        CannotRead(nativeFolder, WindowsErrorText(error));
+    }
+    const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closer(found, &FindClose);
+    do {
+        const std::wstring_view name(data.cFileName);
+        if (name == L"." || name == L"..")
+            continue;
+        // Hidden files are those with the hidden or system attribute; a
+        // dot-name is an ordinary name here.
+        if (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
+            continue;
+        const bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
+        if (folder != (kind == EntryKind::Folders))
+            continue;
+        entries.Append(QString::fromWCharArray(name.data(), qsizetype(name.size())).toUtf8());
+    } while (FindNextFileW(found, &data));
+    if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES)
+        CannotRead(nativeFolder, WindowsErrorText(error));
 #endif
     return entries;
 }

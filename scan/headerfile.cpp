@@ -62,16 +62,22 @@ bool OpenQFile(QFile& file, const QByteArray& nativePath, QString& reason)
 {
 #ifdef Q_OS_WIN
     const std::wstring path = QString::fromUtf8(nativePath).toStdWString();
+    // FILE_FLAG_BACKUP_SEMANTICS lets a folder in the file's place open too,
+    // so that the check below can say what it is instead of "access denied".
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        reason = qt_error_string(int(GetLastError()));
+        reason = WindowsErrorText(GetLastError());
         return false;
     }
-    if (GetFileType(handle) != FILE_TYPE_DISK) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+    if (!disk || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        const bool folder = disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+        reason = disk && !folder ? WindowsErrorText(GetLastError()) : NotAFile(folder);
         CloseHandle(handle);
-        reason = NotAFile(false);
         return false;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
@@ -87,7 +93,7 @@ bool OpenQFile(QFile& file, const QByteArray& nativePath, QString& reason)
 #endif
     if (file.open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
         return true;
-    reason = file.errorString();
+    reason = AsReason(file.errorString());
 #ifdef Q_OS_WIN
     _close(fd);
 #else
@@ -192,14 +198,14 @@ qsizetype HeaderFile::ReadAt(qint64 offset, char* data, qsizetype size)
         ReadFailed(Tr("the file is not open"));
     if (!m_file->seek(offset)) {
         // Seeking past the end is allowed and reads nothing; a failed seek is not.
-        ReadFailed(m_file->errorString());
+        ReadFailed(AsReason(m_file->errorString()));
     }
     while (done < size) {
         const qint64 got = m_file->read(data + done, size - done);
         if (got == 0)
             break;
         if (got < 0)
-            ReadFailed(m_file->errorString());
+            ReadFailed(AsReason(m_file->errorString()));
         done += got;
     }
     return done;

@@ -5,7 +5,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 mingw_triplet=x86_64-w64-mingw32
 windows_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools
-    g++-mingw-w64-x86-64-posix wine64 dpkg-dev xz-utils xvfb xauth
+    g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xz-utils xvfb xauth
     fonts-dejavu-core zip unzip)
 
 # Prints how long a step took, as CI's log wants it.
@@ -93,7 +93,6 @@ need_windows_qt() {
         -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
-        -DQT_GENERATE_SBOM=OFF \
         -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF \
         -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_icu=OFF \
         -DFEATURE_fontconfig=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF \
@@ -112,4 +111,23 @@ need_windows_qt() {
     touch "$prefix/.complete"
     rm -rf "$work"
     echo "Qt for Windows: built into $prefix"
+}
+
+# A Wine prefix of the build's own, made once: Windows' view of dot-files
+# (Wine hides them unless told not to), no Mono or Gecko installers, and the
+# Qt and MinGW runtime DLLs on the search path.
+setup_wine() {
+    export WINEPREFIX="$1/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    if [ ! -f "$WINEPREFIX/.ready" ]; then
+        rm -rf "$WINEPREFIX"
+        wineboot -i >/dev/null 2>&1
+        wine reg add 'HKCU\Software\Wine' /v ShowDotFiles /d Y /f >/dev/null 2>&1
+        wineserver -w
+        touch "$WINEPREFIX/.ready"
+    fi
+    local gcc_dlls
+    gcc_dlls="$(dirname "$("$mingw_triplet-g++-posix" -print-libgcc-file-name)")"
+    WINEPATH="$(winepath -w "$(windows_qt_prefix)/bin");$(winepath -w "$gcc_dlls")"
+    WINEPATH+=";$(winepath -w "/usr/$mingw_triplet/lib")"
+    export WINEPATH
 }

@@ -3,6 +3,7 @@
 // Builds test folders in code: files with given bytes, and the odd entries a
 // real folder can hold.
 
+#include "failure.h"
 #include "grid.h"
 
 #include <QByteArray>
@@ -11,6 +12,14 @@
 #include <QFileInfo>
 #include <QString>
 #include <QTest>
+
+#include <cerrno>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <string>
+#endif
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -63,21 +72,31 @@ inline QByteArray Join(const QByteArray& folder, const QByteArray& name)
 #endif
 }
 
-// How many descriptors the process holds open.
+// How many descriptors the process holds open, or -1 where the system does
+// not list them (no /proc/self/fd).
 inline int OpenDescriptors()
 {
 #ifdef Q_OS_LINUX
+    DIR* dir = ::opendir("/proc/self/fd");
+    if (!dir)
+        return -1;
     int count = 0;
-    if (DIR* dir = ::opendir("/proc/self/fd")) {
-        while (const dirent* entry = ::readdir(dir))
-            count += entry->d_name[0] != '.';
-        ::closedir(dir);
-    }
+    while (const dirent* entry = ::readdir(dir))
+        count += entry->d_name[0] != '.';
+    ::closedir(dir);
     return count;
 #else
-    return 0;
+    return -1;
 #endif
 }
+
+// Checks that no descriptor was left open since `before` was counted.
+#define ORVANEL_CHECK_NO_DESCRIPTOR_LEFT(before)                                          \
+    do {                                                                                  \
+        if ((before) < 0)                                                                 \
+            QSKIP("open descriptors cannot be counted here (no /proc/self/fd)");          \
+        QCOMPARE(Fixture::OpenDescriptors(), (before));                                   \
+    } while (false)
 
 #ifdef Q_OS_LINUX
 // The files the process holds open, by the path the system gives for each,
@@ -149,12 +168,37 @@ inline QString Shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// Whether a message gives the system's reason for a missing file or folder.
-inline bool SaysMissing(const QString& message)
+// The program's own reason for a file that is not there, whatever the
+// system's language.
+inline QString MissingFileReason()
 {
-    return message.contains(QStringLiteral("No such file"), Qt::CaseInsensitive) ||
-           message.contains(QStringLiteral("cannot find"), Qt::CaseInsensitive) ||
-           message.contains(QStringLiteral("does not exist"), Qt::CaseInsensitive);
+#ifdef Q_OS_WIN
+    return WindowsErrorText(ERROR_FILE_NOT_FOUND);
+#else
+    return SystemErrorText(ENOENT);
+#endif
+}
+
+// The program's own reason for a folder that is not there.
+inline QString MissingFolderReason()
+{
+#ifdef Q_OS_WIN
+    return WindowsErrorText(ERROR_PATH_NOT_FOUND);
+#else
+    return SystemErrorText(ENOENT);
+#endif
+}
+
+// Makes an entry hidden the system's way: on Windows the hidden attribute,
+// on Unix a dot-name, which the entry must already have.
+inline void MakeHidden(const QString& path)
+{
+#ifdef Q_OS_WIN
+    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
+    QVERIFY(SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_HIDDEN));
+#else
+    QVERIFY(QFileInfo(path).fileName().startsWith(u'.'));
+#endif
 }
 
 // Every cell of the grid, row by row.

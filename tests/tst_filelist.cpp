@@ -70,6 +70,14 @@ void FileListTest::listsMatchingRegularFiles()
          {"b.3dz", "A.3DZ", "a.3dz", "c.3Dz", "Zeta.3dz", "notes.txt", "x.3dz.bak", "B.3dz"})
         Fixture::WriteBytes(Fixture::Join(root, name), Fixture::HeaderFileBytes(name));
     Fixture::WriteBytes(Fixture::Join(root, ".hidden.3dz"), "x");
+    Fixture::MakeHidden(dir.filePath(u".hidden.3dz"_s));
+#ifdef Q_OS_WIN
+    // A dot-name alone does not hide a file there; the system attribute does.
+    Fixture::WriteBytes(Fixture::Join(root, ".dot.3dz"), "x");
+    Fixture::WriteBytes(Fixture::Join(root, "system.3dz"), "x");
+    const std::wstring system = QDir::toNativeSeparators(dir.filePath(u"system.3dz"_s)).toStdWString();
+    QVERIFY(SetFileAttributesW(system.c_str(), FILE_ATTRIBUTE_SYSTEM));
+#endif
     QVERIFY(QDir(dir.path()).mkdir(u"folder.3dz"_s));
 #ifdef Q_OS_UNIX
     QCOMPARE(::mkfifo(Fixture::Join(root, "pipe.3dz").constData(), 0644), 0);
@@ -86,8 +94,11 @@ void FileListTest::listsMatchingRegularFiles()
     QStringList names;
     for (qint16 i = 0; i < list.ListCount(); ++i)
         names << list.List(i);
+#ifdef Q_OS_WIN
+    // Names that differ only in letter case are one file there, named as first made.
+    QStringList expected{u".dot.3dz"_s, u"A.3DZ"_s, u"b.3dz"_s, u"c.3Dz"_s};
+#else
     QStringList expected{u"A.3DZ"_s, u"a.3dz"_s, u"B.3dz"_s, u"b.3dz"_s, u"c.3Dz"_s};
-#ifdef Q_OS_UNIX
     expected << u"link.3dz"_s;
 #endif
     expected << u"Zeta.3dz"_s;

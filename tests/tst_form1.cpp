@@ -191,6 +191,7 @@ void Form1Test::dirListShowsVisibleSubfoldersSorted()
     const QString folder = m_dir->filePath(u"many"_s);
     for (const QString& name : {u"beta"_s, u"Alpha"_s, u".secret"_s, u"Gamma"_s})
         QVERIFY(QDir().mkpath(QDir(folder).filePath(name)));
+    Fixture::MakeHidden(QDir(folder).filePath(u".secret"_s));
     Populate(folder, {{"file.3dz", "not a folder"}});
 #ifdef Q_OS_UNIX
     QCOMPARE(::symlink("beta", QFile::encodeName(folder + u"/link"_s).constData()), 0);
@@ -264,8 +265,8 @@ void Form1Test::keyboardAlone()
     // Without a window manager the window may not become active: focus is set
     // where a user's Tab would put it.
     m_form->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(m_form.get()) ||
-            QGuiApplication::platformName() == u"xcb"_s);
+    if (!QTest::qWaitForWindowActive(m_form.get()))
+        qInfo("the window did not become active; focus is set by hand");
     DirList* dirs = m_form->Dir1();
     m_form->G()->setFocus(Qt::OtherFocusReason);
     QTest::keyClick(m_form->G(), Qt::Key_Tab);

@@ -79,7 +79,7 @@ void HeaderTableTest::scanFillsTheTable()
         titles, {u"A.3DZ"_s, u"alpha"_s}, {u"b.3dz"_s, u"BRAVOX"_s}, {u"d.3dz"_s, QString()}};
     QCOMPARE(Cells(table.grid), expected);
     QCOMPARE(table.grid.model()->rowCount(), 3);
-    QCOMPARE(Fixture::OpenDescriptors(), before);
+    const int after = Fixture::OpenDescriptors();
     QCOMPARE(table.standardRowHeight, qint16(table.grid.RowHeight(0)));
 
     // Again, with nothing changed: the same table.
@@ -91,6 +91,9 @@ void HeaderTableTest::scanFillsTheTable()
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
     QCOMPARE(table.grid.Rows(), 5);
     QCOMPARE(table.grid.TextMatrix(1, 1), u"zero"_s);
+    if (before < 0)
+        QSKIP("open descriptors cannot be counted here (no /proc/self/fd)");
+    QCOMPARE(after, before);
 }
 
 void HeaderTableTest::scanOfAFolderWithoutFiles()
@@ -129,10 +132,10 @@ void HeaderTableTest::failureInTheMiddle_data()
 {
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("file removed") << QString() << QString();
-    QTest::newRow("file replaced by a folder") << u"folder"_s << u"it is a folder"_s;
+    QTest::newRow("file removed") << QString() << Fixture::MissingFileReason();
+    QTest::newRow("file replaced by a folder") << u"folder"_s << u"it is a folder, not a file"_s;
 #ifdef Q_OS_UNIX
-    QTest::newRow("file replaced by a FIFO") << u"fifo"_s << u"not a regular file"_s;
+    QTest::newRow("file replaced by a FIFO") << u"fifo"_s << u"it is not a regular file"_s;
 #endif
 }
 
@@ -179,14 +182,13 @@ void HeaderTableTest::failureInTheMiddle()
     } catch (const Failure& failure) {
         const QString fullPath = QDir::toNativeSeparators(victim);
         QVERIFY2(failure.Message().contains(fullPath), qPrintable(failure.Message()));
-        QVERIFY2(reason.isEmpty() ? Fixture::SaysMissing(failure.Message())
-                                  : failure.Message().contains(reason, Qt::CaseInsensitive),
+        QVERIFY2(failure.Message().startsWith(u"Cannot open “%1”: %2. "_s.arg(fullPath, reason)),
                  qPrintable(failure.Message()));
         QCOMPARE(failure.Subject(), fullPath);
         QVERIFY2(failure.Message().endsWith(u"the headers of the 2 files before it are shown."_s),
                  qPrintable(failure.Message()));
     }
-    QCOMPARE(Fixture::OpenDescriptors(), before);
+    ORVANEL_CHECK_NO_DESCRIPTOR_LEFT(before);
     // Rows before the failure are complete, the failing row has its name, and
     // nothing of the other folder's scan is left below.
     QCOMPARE(Cells(table.grid), (QList<QStringList>{titles,

@@ -99,11 +99,13 @@ void HeaderTextTest::openFailure_data()
     QTest::addColumn<QString>("reason");
     for (const FileBackend backend : AvailableFileBackends()) {
         const char* backendName = backend == FileBackend::Qt ? "qt" : "posix";
-        QTest::addRow("%s: missing", backendName) << backend << u"missing"_s << QString();
-        QTest::addRow("%s: folder", backendName) << backend << u"folder"_s << u"folder"_s;
+        QTest::addRow("%s: missing", backendName)
+            << backend << u"missing"_s << Fixture::MissingFileReason();
+        QTest::addRow("%s: folder", backendName)
+            << backend << u"folder"_s << u"it is a folder, not a file"_s;
 #ifdef Q_OS_UNIX
         // Opened for reading, a FIFO without a writer would block.
-        QTest::addRow("%s: fifo", backendName) << backend << u"fifo"_s << u"not a regular file"_s;
+        QTest::addRow("%s: fifo", backendName) << backend << u"fifo"_s << u"it is not a regular file"_s;
 #endif
     }
 }
@@ -129,11 +131,12 @@ void HeaderTextTest::openFailure()
         QVERIFY2(failure.Message().contains(QDir::toNativeSeparators(path)),
                  qPrintable(failure.Message()));
         QCOMPARE(failure.Subject(), QDir::toNativeSeparators(path));
-        QVERIFY2(reason.isEmpty() ? Fixture::SaysMissing(failure.Message())
-                                  : failure.Message().contains(reason),
-                 qPrintable(failure.Message()));
+        // The reason is checked whole, as the message's last words: the
+        // path itself may hold any of them.
+        QCOMPARE(failure.Message(),
+                 u"Cannot open “%1”: %2."_s.arg(QDir::toNativeSeparators(path), reason));
     }
-    QCOMPARE(Fixture::OpenDescriptors(), before);
+    ORVANEL_CHECK_NO_DESCRIPTOR_LEFT(before);
 }
 
 void HeaderTextTest::readFailure_data()

@@ -320,10 +320,14 @@ void RobustnessTest::faultDuringTheScan_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("file removed after the listing") << u"removed"_s << u"No such file"_s;
-    QTest::newRow("file replaced by a folder") << u"folder"_s << u"it is a folder"_s;
-    QTest::newRow("file replaced by a FIFO") << u"fifo"_s << u"not a regular file"_s;
-    QTest::newRow("read fails with an I/O error") << u"memory"_s << u"Input/output error"_s;
+    QTest::newRow("file removed after the listing")
+        << u"removed"_s << u"Cannot open “%1”: "_s + SystemErrorText(ENOENT);
+    QTest::newRow("file replaced by a folder")
+        << u"folder"_s << u"Cannot open “%1”: it is a folder, not a file"_s;
+    QTest::newRow("file replaced by a FIFO")
+        << u"fifo"_s << u"Cannot open “%1”: it is not a regular file"_s;
+    QTest::newRow("read fails with an I/O error")
+        << u"memory"_s << u"Cannot read “%1”: "_s + SystemErrorText(EIO);
 }
 
 // Row 3's file goes wrong: the scan stops there with a message, the rows above
@@ -364,7 +368,8 @@ void RobustnessTest::faultDuringTheScan()
     QCOMPARE(catcher.Texts().size(), 1);
     const QString message = catcher.Last();
     QVERIFY2(message.contains(Shown(victim)), qPrintable(message));
-    QVERIFY2(message.contains(reason), qPrintable(message));
+    // The sentence is checked whole: the path itself may hold any word.
+    QVERIFY2(message.startsWith(reason.arg(Shown(victim)) + u". "_s), qPrintable(message));
     QVERIFY2(message.endsWith(u"the headers of the 2 files before it are shown."_s),
              qPrintable(message));
     QVERIFY(!QApplication::overrideCursor());
@@ -426,7 +431,8 @@ void RobustnessTest::folderGoneBeforeShowHeader()
     QCOMPARE(catcher.Texts().size(), 1);
     const QString message = catcher.Last();
     QVERIFY2(message.contains(Shown(folder)), qPrintable(message));
-    QVERIFY2(Fixture::SaysMissing(message), qPrintable(message));
+    QVERIFY2(message.contains(u"”: "_s + Fixture::MissingFolderReason() + u". "_s),
+             qPrintable(message));
     QVERIFY2(message.endsWith(u"The table is now empty."_s), qPrintable(message));
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, emptyRow, emptyRow}));
     QCOMPARE(m_form->F()->ListCount(), qint16(0));
@@ -477,7 +483,8 @@ void RobustnessTest::folderGoneBeforeOpeningAnother()
     WindowTest::DoubleClick(dirs, child);
     QCOMPARE(catcher.Texts().size(), 1);
     QVERIFY2(catcher.Last().contains(Shown(inner)), qPrintable(catcher.Last()));
-    QVERIFY2(Fixture::SaysMissing(catcher.Last()), qPrintable(catcher.Last()));
+    QVERIFY2(catcher.Last().contains(u"”: "_s + Fixture::MissingFolderReason() + u"."_s),
+             qPrintable(catcher.Last()));
     QCOMPARE(changes.count(), 0);
     QCOMPARE(dirs->Path(), Shown(folder));
     QCOMPARE(m_form->F()->Path(), Shown(folder));
