@@ -8,6 +8,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +40,7 @@ private Q_SLOTS:
     void scanFillsTheTable();
     void scanOfAFolderWithoutFiles();
     void smallerFolderAfterALargerOne();
+    void scanAtTheRootOfADrive();
     void failureInTheMiddle_data();
     void failureInTheMiddle();
     void countOverflowBeforeRowsAreWritten();
@@ -126,6 +129,39 @@ void HeaderTableTest::smallerFolderAfterALargerOne()
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
     QCOMPARE(Cells(table.grid), (QList<QStringList>{titles, {u"x.3dz"_s, u"ex"_s}}));
     QCOMPARE(table.grid.model()->rowCount(), 1);
+}
+
+// At the root of a drive the folder already ends in "\", and the scan opens
+// each file by the path with one more: "Q:\\a.3dz".
+void HeaderTableTest::scanAtTheRootOfADrive()
+{
+#ifdef Q_OS_WIN
+    // The root of the temporary folder's drive, with a file of our own in it.
+    const QString root = QDir::toNativeSeparators(QDir::tempPath()).left(3);
+    QVERIFY(root.endsWith(u":\\"_s));
+    const QString name = u"orvanel-root-%1.3dz"_s.arg(QCoreApplication::applicationPid());
+    const QString path = root + name;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            QSKIP("this user cannot write at the root of the drive");
+        file.write(Fixture::HeaderFileBytes("AT-ROOT"));
+    }
+    const auto remove = qScopeGuard([&] { QFile::remove(path); });
+
+    Table table;
+    try {
+        table.files.SetPath(root);
+        QCOMPARE(table.files.Path(), root);
+        ShowHeaders(table.grid, table.files, table.standardRowHeight);
+    } catch (const Failure& failure) {
+        QFAIL(qPrintable(failure.Message()));
+    }
+    const QList<QStringList> cells = Cells(table.grid);
+    QVERIFY(cells.contains(QStringList{name, u"AT-ROOT"_s}));
+#else
+    QSKIP("the root of this system's one tree is no test's to write in");
+#endif
 }
 
 void HeaderTableTest::failureInTheMiddle_data()

@@ -7,6 +7,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(FileBackend)
@@ -21,6 +25,7 @@ private Q_SLOTS:
     void readsField_data();
     void readsField();
     void windows1252();
+    void bytesAboveAsciiFollowTheCodePage();
     void openFailure_data();
     void openFailure();
     void readFailure_data();
@@ -90,6 +95,24 @@ void HeaderTextTest::windows1252()
     QCOMPARE(Windows1252Char(0x9C).unicode(), char16_t(0x0153));
     for (int byte = 32; byte < 256; ++byte)
         QVERIFY(!Windows1252Char(uchar(byte)).isNull());
+}
+
+// Bytes 128 to 255 go through the system's ANSI code page on Windows, and
+// through Windows-1252 elsewhere; the table below holds for code page 1252.
+void HeaderTextTest::bytesAboveAsciiFollowTheCodePage()
+{
+#ifdef Q_OS_WIN
+    if (GetACP() != 1252)
+        QSKIP("the system's ANSI code page is not 1252");
+#endif
+    const QList<std::pair<unsigned char, char16_t>> table = {
+        {0x80, 0x20AC}, {0x85, 0x2026}, {0x8A, 0x0160}, {0x92, 0x2019}, {0x99, 0x2122},
+        {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xC4, 0x00C4}, {0xE9, 0x00E9}, {0xFF, 0x00FF},
+    };
+    for (const auto& [byte, unit] : table)
+        QCOMPARE(CharOfByte(byte).unicode(), unit);
+    for (int byte = 32; byte < 256; ++byte)
+        QCOMPARE(CharOfByte(uchar(byte)), Windows1252Char(uchar(byte)));
 }
 
 void HeaderTextTest::openFailure_data()
