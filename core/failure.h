@@ -6,9 +6,10 @@
 
 // What any operation of the program throws when it cannot go on: a sentence
 // for the user that names the file or folder and the system's reason. The
-// window's event binding is the one place that shows it. A Failure is thrown
-// and caught by reference, never copied as its base.
-class Failure : public std::exception
+// window's event binding is the one place that shows it. An exception must
+// be copyable (std::current_exception may copy it); being final, a copy can
+// never slice it.
+class Failure final : public std::exception // clazy:exclude=copyable-polymorphic
 {
 public:
     explicit Failure(QString message, QString subject = {});

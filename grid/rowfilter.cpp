@@ -6,8 +6,11 @@
 bool HeaderTextMatches(const QString& headerText, const QString& upperSearchText)
 {
     // An empty search text keeps every row, one with an empty header too.
+    // Upper case, not case folding: "ß" must match "SS". clazy's hint to
+    // compare without regard to case would change which rows match.
     return upperSearchText.isEmpty() ||
-           headerText.toUpper().contains(upperSearchText, Qt::CaseSensitive);
+           headerText.toUpper().contains( // clazy:exclude=qstring-insensitive-allocation
+               upperSearchText, Qt::CaseSensitive);
 }
 
 void SearchRows(Grid& grid, const QString& searchText, qint16 standardRowHeight)

@@ -2,6 +2,7 @@
 #include "filelist.h"
 #include "fixture.h"
 #include "folderlisting.h"
+#include "namelist.h"
 #include "nativename.h"
 #include "paths.h"
 #include "wildcard.h"
@@ -23,6 +24,8 @@ class FileListTest : public QObject
 private Q_SLOTS:
     void wildcard_data();
     void wildcard();
+    void sortOrder_data();
+    void sortOrder();
     void listsMatchingRegularFiles();
     void invalidUtf8NameIsListedAndOpened();
     void startsAtCurrentDirectory();
@@ -58,6 +61,44 @@ void FileListTest::wildcard()
     QFETCH(QString, pattern);
     QFETCH(bool, matches);
     QCOMPARE(WildcardMatch(name, pattern), matches);
+}
+
+void FileListTest::sortOrder_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QStringList>("sorted");
+    QTest::newRow("names differing only in case: upper case first")
+        << QStringList{u"b.3dz"_s, u"B.3dz"_s, u"a.3dz"_s, u"A.3dz"_s}
+        << QStringList{u"A.3dz"_s, u"a.3dz"_s, u"B.3dz"_s, u"b.3dz"_s};
+    QTest::newRow("case ignored past a long shared prefix")
+        << QStringList{u"model_0000B.3dz"_s, u"model_0000a.3dz"_s, u"model_0000C.3dz"_s}
+        << QStringList{u"model_0000a.3dz"_s, u"model_0000B.3dz"_s, u"model_0000C.3dz"_s};
+    QTest::newRow("prefix before a longer name")
+        << QStringList{u"model_00001.3dz.3dz"_s, u"MODEL_00001.3dz"_s}
+        << QStringList{u"MODEL_00001.3dz"_s, u"model_00001.3dz.3dz"_s};
+    QTest::newRow("accented letters fold too")
+        << QStringList{u"Ärger.3dz"_s, u"äb.3dz"_s, u"zeta.3dz"_s, u"Eta.3dz"_s}
+        << QStringList{u"Eta.3dz"_s, u"zeta.3dz"_s, u"äb.3dz"_s, u"Ärger.3dz"_s};
+    QTest::newRow("digits and punctuation by code")
+        << QStringList{u"b-2.3dz"_s, u"b_1.3dz"_s, u"b.3dz"_s, u"b10.3dz"_s, u"b9.3dz"_s}
+        << QStringList{u"b-2.3dz"_s, u"b.3dz"_s, u"b10.3dz"_s, u"b9.3dz"_s, u"b_1.3dz"_s};
+}
+
+// The order is made from the names alone: whatever order the folder gives.
+void FileListTest::sortOrder()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, sorted);
+    for (const bool reversed : {false, true}) {
+        NameList list;
+        for (qsizetype i = 0; i < names.size(); ++i)
+            list.Append(names[reversed ? names.size() - 1 - i : i].toUtf8());
+        list.Sort();
+        QStringList got;
+        for (qsizetype i = 0; i < list.size(); ++i)
+            got << list.Display(i);
+        QCOMPARE(got, sorted);
+    }
 }
 
 // One folder with every kind of entry a user's folder may hold.

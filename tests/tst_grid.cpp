@@ -23,6 +23,8 @@ private Q_SLOTS:
     void designState();
     void setRowsKeepsAndAdds();
     void rowHeightsReachTheViewOnce();
+    void rowsAddedAndRemovedWhileSomeAreHidden();
+    void currentCellKeptAcrossAFilter();
     void titleRowIsTheHeader();
     void columnWidthsInTwips();
     void copiesSelectionAsTabSeparatedText();
@@ -141,6 +143,55 @@ void GridTest::rowHeightsReachTheViewOnce()
     QCOMPARE(resets.count(), 0);
 }
 
+// The model tester watches every insert and remove: the view's rows must be
+// the shown grid rows, in order, after each change of Rows.
+void GridTest::rowsAddedAndRemovedWhileSomeAreHidden()
+{
+    m_grid->SetRows(6);
+    for (int row = 1; row < 6; ++row)
+        m_grid->SetTextMatrix(row, 0, QString::number(row));
+    m_grid->SetRowHeight(2, 0);
+    m_grid->SetRowHeight(4, 0);
+    m_grid->ApplyRowHeights();
+    QCOMPARE(ShownColumn(0), (QStringList{u"1"_s, u"3"_s, u"5"_s}));
+
+    m_grid->SetRows(8);
+    m_grid->SetTextMatrix(7, 0, u"7"_s);
+    QCOMPARE(ShownColumn(0), (QStringList{u"1"_s, u"3"_s, u"5"_s, QString(), u"7"_s}));
+    QCOMPARE(m_grid->RowHeight(2), 0);
+
+    // Removing rows, a hidden one among them, then all but the title row.
+    m_grid->SetRows(4);
+    QCOMPARE(ShownColumn(0), (QStringList{u"1"_s, u"3"_s}));
+    m_grid->SetRows(3);
+    QCOMPARE(ShownColumn(0), (QStringList{u"1"_s}));
+    m_grid->SetRows(1);
+    QCOMPARE(m_grid->model()->rowCount(), 0);
+    m_grid->SetRows(3);
+    QCOMPARE(ShownColumn(0), (QStringList{QString(), QString()}));
+
+    // A height written but not yet applied when rows are added.
+    m_grid->SetTextMatrix(2, 0, u"two"_s);
+    m_grid->SetRowHeight(1, 0);
+    m_grid->SetRows(4);
+    QCOMPARE(ShownColumn(0), (QStringList{u"two"_s, QString()}));
+}
+
+void GridTest::currentCellKeptAcrossAFilter()
+{
+    m_grid->SetRows(6);
+    for (int row = 1; row < 6; ++row)
+        m_grid->SetTextMatrix(row, 1, u"text %1"_s.arg(row));
+    m_grid->setCurrentIndex(m_grid->model()->index(3, 1)); // grid row 4
+    m_grid->SetRowHeight(2, 0);
+    m_grid->ApplyRowHeights();
+    QCOMPARE(m_grid->currentIndex().data().toString(), u"text 4"_s);
+    QCOMPARE(m_grid->currentIndex().column(), 1);
+    m_grid->SetRowHeight(2, m_grid->RowHeight(0));
+    m_grid->ApplyRowHeights();
+    QCOMPARE(m_grid->currentIndex().data().toString(), u"text 4"_s);
+}
+
 void GridTest::titleRowIsTheHeader()
 {
     QSignalSpy headerChanges(m_grid->model(), &QAbstractItemModel::headerDataChanged);
@@ -164,6 +215,10 @@ void GridTest::columnWidthsInTwips()
     QCOMPARE(m_grid->ColWidth(0), 2000);
     QCOMPARE(m_grid->columnWidth(0), Twips::ToPixels(2000));
     QCOMPARE(m_grid->columnWidth(1), 50);
+    // A user who drags a column's edge changes its width too.
+    m_grid->horizontalHeader()->resizeSection(1, 80);
+    QCOMPARE(m_grid->ColWidth(1), Twips::FromPixels(80));
+    QCOMPARE(m_grid->ColWidth(0), 2000);
 }
 
 void GridTest::copiesSelectionAsTabSeparatedText()

@@ -41,7 +41,11 @@ using Fixture::Shown;
 using Fixture::titles;
 using WindowTest::MessageCatcher;
 
-const QStringList emptyRow{QString(), QString()};
+// The cells of a row the scan left empty.
+QStringList EmptyRow()
+{
+    return {QString(), QString()};
+}
 
 // A listed file of the odd folder: its name on disk, its bytes, and the row
 // the table must show for it.
@@ -377,7 +381,7 @@ void RobustnessTest::faultDuringTheScan()
                                                       {u"1.3dz"_s, u"one"_s},
                                                       {u"2.3dz"_s, u"two"_s},
                                                       {u"3.3dz"_s, QString()},
-                                                      emptyRow}));
+                                                      EmptyRow()}));
     for (const auto& [target, flags] : Fixture::OpenFiles())
         QVERIFY2(!target.startsWith(Native(QDir(dir.path()).canonicalPath())), target.constData());
     // A failed open made nothing.
@@ -434,7 +438,7 @@ void RobustnessTest::folderGoneBeforeShowHeader()
     QVERIFY2(message.contains(u"”: "_s + Fixture::MissingFolderReason() + u". "_s),
              qPrintable(message));
     QVERIFY2(message.endsWith(u"The table is now empty."_s), qPrintable(message));
-    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, emptyRow, emptyRow}));
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, EmptyRow(), EmptyRow()}));
     QCOMPARE(m_form->F()->ListCount(), qint16(0));
     QVERIFY(!QApplication::overrideCursor());
 
@@ -532,7 +536,7 @@ void RobustnessTest::tooManyFiles()
         QVERIFY2(message.contains(limit), qPrintable(message));
     }
     QVERIFY2(catcher.Last().endsWith(u"The table is now empty."_s), qPrintable(catcher.Last()));
-    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, emptyRow}));
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, EmptyRow()}));
 
     const qsizetype messages = catcher.Texts().size();
     Open(small);

@@ -12,6 +12,8 @@ namespace {
 // Indents each folder one step deeper than the one above it.
 class IndentDelegate final : public QStyledItemDelegate
 {
+    Q_OBJECT
+
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -102,3 +104,5 @@ void DirList::keyPressEvent(QKeyEvent* event)
     }
     QListView::keyPressEvent(event);
 }
+
+#include "dirlist.moc"
