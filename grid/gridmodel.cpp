@@ -101,13 +101,48 @@ void GridModel::SetTextMatrix(int row, int col, const QString& text)
         Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
         return;
     }
+    if (m_batchDepth > 0) {
+        m_batchFirst = m_batchFirst > m_batchLast ? row : std::min(m_batchFirst, row);
+        m_batchLast = std::max(m_batchLast, row);
+        return;
+    }
     const int viewRow = ViewRow(row);
     if (viewRow >= 0) {
-        // One shared list: a scan writes tens of thousands of cells.
-        static const QList<int> displayRole{Qt::DisplayRole};
         const QModelIndex cell = index(viewRow, col);
-        Q_EMIT dataChanged(cell, cell, displayRole);
+        Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
     }
+}
+
+void GridModel::BeginWrites()
+{
+    if (m_batchDepth++ == 0) {
+        m_batchFirst = 0;
+        m_batchLast = -1;
+    }
+}
+
+void GridModel::EndWrites()
+{
+    if (--m_batchDepth > 0 || m_batchFirst > m_batchLast)
+        return;
+    // The view rows of the shown grid rows from m_batchFirst to m_batchLast;
+    // rows may have been removed since they were written.
+    const int lastRow = std::min(m_batchLast, m_rows - 1);
+    int first = -1;
+    int last = -1;
+    if (m_allShown) {
+        first = m_batchFirst - 1;
+        last = lastRow - 1;
+    } else {
+        first = int(std::lower_bound(m_shown.begin(), m_shown.end(), m_batchFirst) -
+                    m_shown.begin());
+        last = int(std::upper_bound(m_shown.begin(), m_shown.end(), lastRow) - m_shown.begin()) -
+               1;
+    }
+    m_batchLast = -1;
+    if (first < 0 || first > last)
+        return;
+    Q_EMIT dataChanged(index(first, 0), index(last, m_cols - 1), {Qt::DisplayRole});
 }
 
 int GridModel::RowHeight(int row) const

@@ -31,6 +31,20 @@ public:
     const QString& TextMatrix(int row, int col) const;
     void SetTextMatrix(int row, int col, const QString& text);
 
+    // While a batch is open, cell writes below the title row send no
+    // dataChanged each; closing it sends one for the rows written. A scan
+    // writes tens of thousands of cells.
+    class WriteBatch
+    {
+    public:
+        explicit WriteBatch(GridModel& model) : m_model(model) { m_model.BeginWrites(); }
+        ~WriteBatch() { m_model.EndWrites(); }
+        Q_DISABLE_COPY_MOVE(WriteBatch)
+
+    private:
+        GridModel& m_model;
+    };
+
     int RowHeight(int row) const;
     void SetRowHeight(int row, int twips);
     int DefaultRowHeight() const { return m_defaultRowHeight; }
@@ -57,6 +71,8 @@ Q_SIGNALS:
     void rowHeightsPending();
 
 private:
+    void BeginWrites();
+    void EndWrites();
     void CheckCell(int row, int col) const;
     void CheckRow(int row) const;
     int ShownCount() const;
@@ -70,4 +86,8 @@ private:
     std::vector<int> m_shown;
     bool m_allShown = true;
     bool m_heightsPending = false;
+    int m_batchDepth = 0;
+    // The grid rows written in the open batch; empty when first > last.
+    int m_batchFirst = 0;
+    int m_batchLast = -1;
 };

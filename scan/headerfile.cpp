@@ -104,6 +104,20 @@ bool OpenQFile(QFile& file, const QByteArray& nativePath, QString& reason)
 
 } // namespace
 
+namespace {
+HeaderFileHooks hooks;
+} // namespace
+
+ScopedHeaderFileHooks::ScopedHeaderFileHooks(HeaderFileHooks newHooks)
+{
+    hooks = std::move(newHooks);
+}
+
+ScopedHeaderFileHooks::~ScopedHeaderFileHooks()
+{
+    hooks = {};
+}
+
 FileBackend DefaultFileBackend()
 {
 #ifdef Q_OS_UNIX
@@ -125,24 +139,38 @@ std::vector<FileBackend> AvailableFileBackends()
 HeaderFile::HeaderFile(QByteArray nativePath, FileBackend backend)
     : m_path(std::move(nativePath)), m_backend(backend)
 {
+    if (hooks.beforeOpen)
+        hooks.beforeOpen(m_path);
     QString reason;
     switch (m_backend) {
 #ifdef Q_OS_UNIX
     case FileBackend::Posix:
         m_fd = OpenRegularFile(m_path, reason);
         if (m_fd != -1)
+        {
+            Opened();
             return;
+        }
         break;
 #endif
     case FileBackend::Qt:
         m_file = std::make_unique<QFile>();
         if (OpenQFile(*m_file, m_path, reason))
+        {
+            Opened();
             return;
+        }
         m_file.reset();
         break;
     }
     throw Failure(Tr("Cannot open “%1”: %2.").arg(DisplayName(m_path), reason),
                   DisplayName(m_path));
+}
+
+void HeaderFile::Opened()
+{
+    if (hooks.afterOpen)
+        hooks.afterOpen(m_path);
 }
 
 HeaderFile::~HeaderFile()

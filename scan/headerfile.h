@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -20,6 +21,23 @@ enum class FileBackend {
 };
 
 FileBackend DefaultFileBackend();
+
+// Seams for tests that must act at a file's open: `beforeOpen` runs with the
+// path about to be opened, `afterOpen` while the opened file is held. Both
+// are empty in the program.
+struct HeaderFileHooks
+{
+    std::function<void(const QByteArray& nativePath)> beforeOpen;
+    std::function<void(const QByteArray& nativePath)> afterOpen;
+};
+// Sets the hooks until the returned object goes.
+class ScopedHeaderFileHooks
+{
+public:
+    explicit ScopedHeaderFileHooks(HeaderFileHooks hooks);
+    ~ScopedHeaderFileHooks();
+    Q_DISABLE_COPY_MOVE(ScopedHeaderFileHooks)
+};
 std::vector<FileBackend> AvailableFileBackends();
 
 // The one file the scan holds open: opened read-only for binary access in the
@@ -44,6 +62,7 @@ public:
     const QByteArray& NativePath() const { return m_path; }
 
 private:
+    void Opened();
     [[noreturn]] void ReadFailed(const QString& reason) const;
 
     QByteArray m_path;

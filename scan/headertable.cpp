@@ -5,6 +5,7 @@
 #include "filelist.h"
 #include "paths.h"
 #include "grid.h"
+#include "gridmodel.h"
 #include "headerfile.h"
 #include "headertext.h"
 
@@ -78,6 +79,8 @@ void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight)
 void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight)
 {
     qint32 row = 0; // the row being scanned, 0 before the first
+    // The view hears of the rows once, when the scan ends or fails.
+    const GridModel::WriteBatch batch(*grid.Contents());
     try {
         PrepareTable(grid, files, standardRowHeight);
         grid.SetRows(RowsFor(files, files.ListCount()));

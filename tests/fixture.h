@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include <cerrno>
+#include <cstdlib>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
@@ -111,8 +112,11 @@ inline QList<std::pair<QByteArray, int>> OpenFiles()
         if (entry->d_name[0] == '.')
             continue;
         const QByteArray fd(entry->d_name);
-        const QByteArray target =
-            QFile::encodeName(QFile::symLinkTarget(QString::fromLatin1("/proc/self/fd/" + fd)));
+        QByteArray target(4096, '\0');
+        const ssize_t length =
+            ::readlink(QByteArray("/proc/self/fd/" + fd).constData(), target.data(),
+                       size_t(target.size()));
+        target.truncate(length > 0 ? qsizetype(length) : 0);
         QFile info(QString::fromLatin1("/proc/self/fdinfo/" + fd));
         if (target.isEmpty() || !info.open(QIODevice::ReadOnly))
             continue;
@@ -125,11 +129,20 @@ inline QList<std::pair<QByteArray, int>> OpenFiles()
     return files;
 }
 
+// The path with every link resolved, byte for byte (a name that is not
+// UTF-8 does not survive QString).
+inline QByteArray Canonical(const QByteArray& path)
+{
+    char* resolved = ::realpath(path.constData(), nullptr);
+    const QByteArray canonical(resolved);
+    std::free(resolved);
+    return canonical;
+}
+
 // The flags of each descriptor the process holds on the file at `path`.
 inline QList<int> OpenFlagsOf(const QByteArray& path)
 {
-    const QByteArray canonical =
-        QFile::encodeName(QFileInfo(QFile::decodeName(path)).canonicalFilePath());
+    const QByteArray canonical = Canonical(path);
     QList<int> flags;
     for (const auto& [target, fileFlags] : OpenFiles()) {
         if (target == canonical)

@@ -3,6 +3,7 @@
 #include "fixture.h"
 #include "grid.h"
 #include "gridmodel.h"
+#include "headerfile.h"
 #include "headertable.h"
 #include "twips.h"
 
@@ -198,18 +199,18 @@ void HeaderTableTest::failureInTheMiddle()
     QCOMPARE(table.grid.Rows(), 6);
 
     const QString victim = QDir(dir.path()).filePath(u"3.3dz"_s);
-    QObject::connect(table.grid.Contents(), &QAbstractItemModel::dataChanged, &table.grid,
-                     [&](const QModelIndex& cell) {
-                         if (cell.column() != 0 || cell.data().toString() != u"3.3dz"_s)
-                             return;
-                         QVERIFY(QFile::remove(victim));
-                         if (replacement == u"folder")
-                             QVERIFY(QDir().mkdir(victim));
+    const ScopedHeaderFileHooks hooks({[&](const QByteArray& path) {
+                                           if (!path.endsWith("3.3dz"))
+                                               return;
+                                           QVERIFY(QFile::remove(victim));
+                                           if (replacement == u"folder")
+                                               QVERIFY(QDir().mkdir(victim));
 #ifdef Q_OS_UNIX
-                         if (replacement == u"fifo")
-                             Fixture::MakeFifo(QFile::encodeName(victim));
+                                           if (replacement == u"fifo")
+                                               Fixture::MakeFifo(QFile::encodeName(victim));
 #endif
-                     });
+                                       },
+                                       {}});
     table.files.SetPath(dir.path());
     const int before = Fixture::OpenDescriptors();
     try {

@@ -10,11 +10,13 @@
 #include "fixture.h"
 #include "form1.h"
 #include "grid.h"
+#include "headerfile.h"
 #include "gridmodel.h"
 #include "windowtest.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -351,23 +353,24 @@ void RobustnessTest::faultDuringTheScan()
         QVERIFY(QFile::remove(victim));
         Symlink("/proc/self/mem", nativeVictim);
     }
-    QMetaObject::Connection hook = connect(
-        m_form->G()->Contents(), &QAbstractItemModel::dataChanged, this, [&](const QModelIndex& cell) {
-            if (cell.column() != 0 || cell.data().toString() != u"3.3dz"_s || fault == u"memory")
+    auto hooks = std::make_unique<ScopedHeaderFileHooks>(HeaderFileHooks{
+        [&](const QByteArray& path) {
+            if (path != nativeVictim || fault == u"memory")
                 return;
             QVERIFY(QFile::remove(victim));
             if (fault == u"folder")
                 QVERIFY(QDir().mkdir(victim));
             if (fault == u"fifo")
                 Fixture::MakeFifo(nativeVictim);
-        });
+        },
+        {}});
 
     Open(Folder(u"small"_s));
     ShowHeader();
     Open(dir.path());
     MessageCatcher catcher;
     ShowHeader();
-    disconnect(hook);
+    hooks.reset();
 
     QCOMPARE(catcher.Texts().size(), 1);
     const QString message = catcher.Last();
@@ -552,22 +555,20 @@ void RobustnessTest::scansWriteNothing()
     const QStringList before = Snapshot(m_root.path());
     const QByteArray root = Native(QDir(m_root.path()).canonicalPath()) + '/';
     int checkedOpens = 0;
-    connect(m_form->G()->Contents(), &QAbstractItemModel::dataChanged, this,
-            [&](const QModelIndex& cell) {
-                if (cell.column() != 1)
-                    return;
-                QList<int> held;
-                for (const auto& [target, flags] : Fixture::OpenFiles()) {
-                    if (target.startsWith(root))
-                        held << flags;
-                }
-                // Files that give no text leave the cell as it was.
-                if (held.isEmpty() && cell.data().toString().isEmpty())
-                    return;
-                QCOMPARE(held.size(), 1);
-                QCOMPARE(held[0] & O_ACCMODE, O_RDONLY);
-                ++checkedOpens;
-            });
+    // While each file is held: it is open once, read-only, and no other file
+    // of the folders is open.
+    const ScopedHeaderFileHooks hooks(
+        {{}, [&](const QByteArray& path) {
+             const QList<int> flags = Fixture::OpenFlagsOf(path);
+             QCOMPARE(flags.size(), 1);
+             QCOMPARE(flags[0] & O_ACCMODE, O_RDONLY);
+             const QByteArray held = Fixture::Canonical(path);
+             int others = 0;
+             for (const auto& [target, targetFlags] : Fixture::OpenFiles())
+                 others += target.startsWith(root) && target != held;
+             QCOMPARE(others, 0);
+             ++checkedOpens;
+         }});
 
     MessageCatcher catcher;
     const QStringList folders{u"odd"_s, u"unreadable"_s, u"32767"_s, u"40000"_s, u"small"_s};
