@@ -137,6 +137,17 @@ void BM_Floor(benchmark::State& state)
     }
 }
 
+void BM_SyscallFloor(benchmark::State& state)
+{
+    const std::string path = QFile::encodeName(FolderOf(int(state.range(0))).Path()).toStdString();
+    for (auto _ : state) {
+        auto rows = SyscallFloorScan(path);
+        if (rows.size() != size_t(state.range(0)))
+            state.SkipWithError("the syscall floor listed the wrong files");
+        benchmark::DoNotOptimize(rows);
+    }
+}
+
 void BM_Scan(benchmark::State& state)
 {
     Form1& form = WindowOf(int(state.range(0)));
@@ -273,6 +284,7 @@ void BM_PeakMemory(benchmark::State& state)
 }
 
 BENCHMARK(BM_Floor)->Arg(1024)->Arg(4096)->Arg(largest);
+BENCHMARK(BM_SyscallFloor)->Arg(1024)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_Scan)->Arg(1024)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_Search, one_in_100, keepsOneIn100)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_Search, every_other, keepsEveryOther)->Arg(4096)->Arg(largest);
@@ -345,6 +357,8 @@ int main(int argc, char** argv)
     for (const int n : {1024, 4096, largest}) {
         const std::string size = std::to_string(n);
         PrintRatio(medians, "scan/floor at " + size, "BM_Scan/" + size, {"BM_Floor/" + size});
+        PrintRatio(medians, "scan/syscall floor at " + size, "BM_Scan/" + size,
+                   {"BM_SyscallFloor/" + size});
     }
     const std::string big = std::to_string(largest);
     PrintRatio(medians, "scan growth " + big + "/4096", "BM_Scan/" + big, {"BM_Scan/4096"});

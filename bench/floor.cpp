@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -28,7 +29,9 @@ bool Is3dz(const char* name, std::size_t length)
 
 } // namespace
 
-std::vector<FloorRow> FloorScan(const std::string& folder)
+namespace {
+
+std::vector<FloorRow> ListSorted(const std::string& folder)
 {
     std::vector<FloorRow> rows;
     DIR* dir = opendir(folder.c_str());
@@ -46,22 +49,55 @@ std::vector<FloorRow> FloorScan(const std::string& folder)
         const int byCase = strcasecmp(a.name.c_str(), b.name.c_str());
         return byCase != 0 ? byCase < 0 : a.name < b.name;
     });
+    return rows;
+}
+
+void AppendText(FloorRow& row, const unsigned char* field, ssize_t got)
+{
+    for (ssize_t i = 0; i < got; ++i)
+        if (field[i] >= 32)
+            row.text += CharOf(field[i]);
+}
+
+template <bool checkType> std::vector<FloorRow> Scan(const std::string& folder)
+{
+    std::vector<FloorRow> rows = ListSorted(folder);
     std::string path = folder + '/';
     const std::size_t base = path.size();
     for (FloorRow& row : rows) {
         path.resize(base);
         path += row.name;
-        const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        const int fd = checkType ? open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
+                                 : open(path.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd == -1)
             continue;
+        if (checkType) {
+            struct stat status
+            {
+            };
+            if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+                close(fd);
+                continue;
+            }
+        }
         unsigned char field[14];
         const ssize_t got = pread(fd, field, sizeof field, 2);
         close(fd);
-        for (ssize_t i = 0; i < got; ++i)
-            if (field[i] >= 32)
-                row.text += CharOf(field[i]);
+        AppendText(row, field, got);
     }
     return rows;
+}
+
+} // namespace
+
+std::vector<FloorRow> FloorScan(const std::string& folder)
+{
+    return Scan<false>(folder);
+}
+
+std::vector<FloorRow> SyscallFloorScan(const std::string& folder)
+{
+    return Scan<true>(folder);
 }
 
 std::size_t FloorFilter(const std::vector<std::u16string>& texts, const std::u16string& search)

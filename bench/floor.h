@@ -14,6 +14,11 @@ struct FloorRow
 
 std::vector<FloorRow> FloorScan(const std::string& folder);
 
+// The same listing and sort, then exactly the calls the program makes for
+// each file: open by full path, fstat on the descriptor, pread of 14 bytes,
+// close. The limit for a scan under the program's rules.
+std::vector<FloorRow> SyscallFloorScan(const std::string& folder);
+
 // The filter's work alone: for each text, upper-case it and look for the
 // upper-cased search text. Returns the number of matches.
 std::size_t FloorFilter(const std::vector<std::u16string>& texts, const std::u16string& search);

@@ -134,10 +134,9 @@ void GridModel::EndWrites()
         first = m_batchFirst - 1;
         last = lastRow - 1;
     } else {
-        first = int(std::lower_bound(m_shown.begin(), m_shown.end(), m_batchFirst) -
-                    m_shown.begin());
-        last = int(std::upper_bound(m_shown.begin(), m_shown.end(), lastRow) - m_shown.begin()) -
-               1;
+        first =
+            int(std::lower_bound(m_shown.begin(), m_shown.end(), m_batchFirst) - m_shown.begin());
+        last = int(std::upper_bound(m_shown.begin(), m_shown.end(), lastRow) - m_shown.begin()) - 1;
     }
     m_batchLast = -1;
     if (first < 0 || first > last)

@@ -74,8 +74,8 @@ NameList ReadFolder(const QByteArray& nativeFolder, EntryKind kind)
         pattern += L'\\';
     pattern += L'*';
     WIN32_FIND_DATAW data{};
-    HANDLE found = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
-                                    FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    HANDLE found = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                    nullptr, FIND_FIRST_EX_LARGE_FETCH);
     if (found == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         // No entry at all, not even "." (the root of an empty drive).

@@ -146,8 +146,7 @@ HeaderFile::HeaderFile(QByteArray nativePath, FileBackend backend)
 #ifdef Q_OS_UNIX
     case FileBackend::Posix:
         m_fd = OpenRegularFile(m_path, reason);
-        if (m_fd != -1)
-        {
+        if (m_fd != -1) {
             Opened();
             return;
         }
@@ -155,8 +154,7 @@ HeaderFile::HeaderFile(QByteArray nativePath, FileBackend backend)
 #endif
     case FileBackend::Qt:
         m_file = std::make_unique<QFile>();
-        if (OpenQFile(*m_file, m_path, reason))
-        {
+        if (OpenQFile(*m_file, m_path, reason)) {
             Opened();
             return;
         }

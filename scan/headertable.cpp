@@ -3,11 +3,11 @@
 #include "checked.h"
 #include "failure.h"
 #include "filelist.h"
-#include "paths.h"
 #include "grid.h"
 #include "gridmodel.h"
 #include "headerfile.h"
 #include "headertext.h"
+#include "paths.h"
 
 #include <algorithm>
 #include <limits>

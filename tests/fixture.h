@@ -92,11 +92,11 @@ inline int OpenDescriptors()
 }
 
 // Checks that no descriptor was left open since `before` was counted.
-#define ORVANEL_CHECK_NO_DESCRIPTOR_LEFT(before)                                          \
-    do {                                                                                  \
-        if ((before) < 0)                                                                 \
-            QSKIP("open descriptors cannot be counted here (no /proc/self/fd)");          \
-        QCOMPARE(Fixture::OpenDescriptors(), (before));                                   \
+#define ORVANEL_CHECK_NO_DESCRIPTOR_LEFT(before)                                                   \
+    do {                                                                                           \
+        if ((before) < 0)                                                                          \
+            QSKIP("open descriptors cannot be counted here (no /proc/self/fd)");                   \
+        QCOMPARE(Fixture::OpenDescriptors(), (before));                                            \
     } while (false)
 
 #ifdef Q_OS_LINUX
@@ -113,9 +113,8 @@ inline QList<std::pair<QByteArray, int>> OpenFiles()
             continue;
         const QByteArray fd(entry->d_name);
         QByteArray target(4096, '\0');
-        const ssize_t length =
-            ::readlink(QByteArray("/proc/self/fd/" + fd).constData(), target.data(),
-                       size_t(target.size()));
+        const ssize_t length = ::readlink(QByteArray("/proc/self/fd/" + fd).constData(),
+                                          target.data(), size_t(target.size()));
         target.truncate(length > 0 ? qsizetype(length) : 0);
         QFile info(QString::fromLatin1("/proc/self/fdinfo/" + fd));
         if (target.isEmpty() || !info.open(QIODevice::ReadOnly))

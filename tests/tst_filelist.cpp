@@ -2,12 +2,12 @@
 #include "filelist.h"
 #include "fixture.h"
 #include "folderlisting.h"
+#include "headerfile.h"
+#include "headertext.h"
 #include "namelist.h"
 #include "nativename.h"
 #include "paths.h"
 #include "wildcard.h"
-#include "headerfile.h"
-#include "headertext.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
@@ -116,7 +116,8 @@ void FileListTest::listsMatchingRegularFiles()
     // A dot-name alone does not hide a file there; the system attribute does.
     Fixture::WriteBytes(Fixture::Join(root, ".dot.3dz"), "x");
     Fixture::WriteBytes(Fixture::Join(root, "system.3dz"), "x");
-    const std::wstring system = QDir::toNativeSeparators(dir.filePath(u"system.3dz"_s)).toStdWString();
+    const std::wstring system =
+        QDir::toNativeSeparators(dir.filePath(u"system.3dz"_s)).toStdWString();
     QVERIFY(SetFileAttributesW(system.c_str(), FILE_ATTRIBUTE_SYSTEM));
 #endif
     QVERIFY(QDir(dir.path()).mkdir(u"folder.3dz"_s));

@@ -128,7 +128,8 @@ void HeaderTextTest::openFailure_data()
             << backend << u"folder"_s << u"it is a folder, not a file"_s;
 #ifdef Q_OS_UNIX
         // Opened for reading, a FIFO without a writer would block.
-        QTest::addRow("%s: fifo", backendName) << backend << u"fifo"_s << u"it is not a regular file"_s;
+        QTest::addRow("%s: fifo", backendName)
+            << backend << u"fifo"_s << u"it is not a regular file"_s;
 #endif
     }
 }

@@ -29,10 +29,10 @@ void PathsTest::folderTrail_data()
         << QByteArray("C:/Data/") << QList<QByteArray>{"C:\\", "C:\\Data"};
     QTest::newRow("UNC share") << QByteArray("\\\\server\\share")
                                << QList<QByteArray>{"\\\\server\\share\\"};
-    QTest::newRow("UNC folder")
-        << QByteArray("\\\\server\\share\\dir\\sub")
-        << QList<QByteArray>{"\\\\server\\share\\", "\\\\server\\share\\dir",
-                             "\\\\server\\share\\dir\\sub"};
+    QTest::newRow("UNC folder") << QByteArray("\\\\server\\share\\dir\\sub")
+                                << QList<QByteArray>{"\\\\server\\share\\",
+                                                     "\\\\server\\share\\dir",
+                                                     "\\\\server\\share\\dir\\sub"};
     QTest::newRow("UNC with forward slashes")
         << QByteArray("//server/share/dir/")
         << QList<QByteArray>{"\\\\server\\share\\", "\\\\server\\share\\dir"};
@@ -95,14 +95,12 @@ void PathsTest::subfolderPath_data()
                             << QByteArray("C:\\data\\sub");
     QTest::newRow("drive root, one separator")
         << QByteArray("C:\\") << QByteArray("sub") << QByteArray("C:\\sub");
-    QTest::newRow("UNC root, one separator") << QByteArray("\\\\srv\\share\\")
-                                             << QByteArray("sub")
-                                             << QByteArray("\\\\srv\\share\\sub");
+    QTest::newRow("UNC root, one separator")
+        << QByteArray("\\\\srv\\share\\") << QByteArray("sub") << QByteArray("\\\\srv\\share\\sub");
 #else
-    QTest::newRow("folder") << QByteArray("/data") << QByteArray("sub")
-                            << QByteArray("/data/sub");
-    QTest::newRow("root, one separator") << QByteArray("/") << QByteArray("sub")
-                                         << QByteArray("/sub");
+    QTest::newRow("folder") << QByteArray("/data") << QByteArray("sub") << QByteArray("/data/sub");
+    QTest::newRow("root, one separator")
+        << QByteArray("/") << QByteArray("sub") << QByteArray("/sub");
 #endif
 }
 

@@ -10,8 +10,8 @@
 #include "fixture.h"
 #include "form1.h"
 #include "grid.h"
-#include "headerfile.h"
 #include "gridmodel.h"
+#include "headerfile.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -353,17 +353,17 @@ void RobustnessTest::faultDuringTheScan()
         QVERIFY(QFile::remove(victim));
         Symlink("/proc/self/mem", nativeVictim);
     }
-    auto hooks = std::make_unique<ScopedHeaderFileHooks>(HeaderFileHooks{
-        [&](const QByteArray& path) {
-            if (path != nativeVictim || fault == u"memory")
-                return;
-            QVERIFY(QFile::remove(victim));
-            if (fault == u"folder")
-                QVERIFY(QDir().mkdir(victim));
-            if (fault == u"fifo")
-                Fixture::MakeFifo(nativeVictim);
-        },
-        {}});
+    auto hooks = std::make_unique<ScopedHeaderFileHooks>(
+        HeaderFileHooks{[&](const QByteArray& path) {
+                            if (path != nativeVictim || fault == u"memory")
+                                return;
+                            QVERIFY(QFile::remove(victim));
+                            if (fault == u"folder")
+                                QVERIFY(QDir().mkdir(victim));
+                            if (fault == u"fifo")
+                                Fixture::MakeFifo(nativeVictim);
+                        },
+                        {}});
 
     Open(Folder(u"small"_s));
     ShowHeader();
@@ -557,18 +557,18 @@ void RobustnessTest::scansWriteNothing()
     int checkedOpens = 0;
     // While each file is held: it is open once, read-only, and no other file
     // of the folders is open.
-    const ScopedHeaderFileHooks hooks(
-        {{}, [&](const QByteArray& path) {
-             const QList<int> flags = Fixture::OpenFlagsOf(path);
-             QCOMPARE(flags.size(), 1);
-             QCOMPARE(flags[0] & O_ACCMODE, O_RDONLY);
-             const QByteArray held = Fixture::Canonical(path);
-             int others = 0;
-             for (const auto& [target, targetFlags] : Fixture::OpenFiles())
-                 others += target.startsWith(root) && target != held;
-             QCOMPARE(others, 0);
-             ++checkedOpens;
-         }});
+    const ScopedHeaderFileHooks hooks({{}, [&](const QByteArray& path) {
+                                           const QList<int> flags = Fixture::OpenFlagsOf(path);
+                                           QCOMPARE(flags.size(), 1);
+                                           QCOMPARE(flags[0] & O_ACCMODE, O_RDONLY);
+                                           const QByteArray held = Fixture::Canonical(path);
+                                           int others = 0;
+                                           for (const auto& [target, targetFlags] :
+                                                Fixture::OpenFiles())
+                                               others += target.startsWith(root) && target != held;
+                                           QCOMPARE(others, 0);
+                                           ++checkedOpens;
+                                       }});
 
     MessageCatcher catcher;
     const QStringList folders{u"odd"_s, u"unreadable"_s, u"32767"_s, u"40000"_s, u"small"_s};

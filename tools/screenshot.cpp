@@ -58,9 +58,12 @@ int main(int argc, char* argv[])
     const QString sample = dir.filePath(u"Sample models"_s);
     QDir().mkpath(sample + u"/old versions"_s);
     const std::pair<QString, QByteArray> files[] = {
-        {u"castle_gate.3dz"_s, "TPC-CASTLE-01"},    {u"Bridge.3DZ"_s, {"TPC\0BRIDGE", 10}},
-        {u"harbour.3dz"_s, "TPC-HARBOUR"},          {u"tower.3dz"_s, "TPC TOWER 2"},
-        {u"mill.3dz"_s, "\x01\x02"},                {u"readme.txt"_s, "not listed"},
+        {u"castle_gate.3dz"_s, "TPC-CASTLE-01"},
+        {u"Bridge.3DZ"_s, {"TPC\0BRIDGE", 10}},
+        {u"harbour.3dz"_s, "TPC-HARBOUR"},
+        {u"tower.3dz"_s, "TPC TOWER 2"},
+        {u"mill.3dz"_s, "\x01\x02"},
+        {u"readme.txt"_s, "not listed"},
     };
     for (const auto& [name, field] : files) {
         if (!Write(QDir(sample).filePath(name), field))
