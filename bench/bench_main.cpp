@@ -126,26 +126,26 @@ void Restore(Form1& form)
     Settle(form);
 }
 
-void BM_Floor(benchmark::State& state)
+// A floor: `scan` run over the folder, which must list every file.
+void BM_FloorOf(benchmark::State& state, std::vector<FloorRow> (*scan)(const std::string&))
 {
     const std::string path = QFile::encodeName(FolderOf(int(state.range(0))).Path()).toStdString();
     for (auto _ : state) {
-        auto rows = FloorScan(path);
+        auto rows = scan(path);
         if (rows.size() != size_t(state.range(0)))
             state.SkipWithError("the floor listed the wrong files");
         benchmark::DoNotOptimize(rows);
     }
 }
 
+void BM_Floor(benchmark::State& state)
+{
+    BM_FloorOf(state, &FloorScan);
+}
+
 void BM_SyscallFloor(benchmark::State& state)
 {
-    const std::string path = QFile::encodeName(FolderOf(int(state.range(0))).Path()).toStdString();
-    for (auto _ : state) {
-        auto rows = SyscallFloorScan(path);
-        if (rows.size() != size_t(state.range(0)))
-            state.SkipWithError("the syscall floor listed the wrong files");
-        benchmark::DoNotOptimize(rows);
-    }
+    BM_FloorOf(state, &SyscallFloorScan);
 }
 
 void BM_Scan(benchmark::State& state)
