@@ -56,17 +56,9 @@ void NameList::Sort()
     folded.reserve(m_bytes.size());
     std::vector<Name> keys(m_names.size());
     for (size_t i = 0; i < m_names.size(); ++i) {
-        const QByteArrayView name = View(m_names[i]);
-        keys[i] = {folded.size(), 0};
-        // ASCII names, the usual ones, fold byte by byte without a QString:
-        // the listing of 32,766 files is several milliseconds faster so.
-        if (std::all_of(name.begin(), name.end(), [](char c) { return uchar(c) < 0x80; })) {
-            for (const char c : name)
-                folded.append(c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c);
-        } else {
-            folded.append(DisplayName(name).toCaseFolded().toUtf8());
-        }
-        keys[i].length = folded.size() - keys[i].offset;
+        const QByteArray key = Display(qsizetype(i)).toCaseFolded().toUtf8();
+        keys[i] = {folded.size(), key.size()};
+        folded.append(key);
     }
     std::vector<size_t> order(m_names.size());
     std::iota(order.begin(), order.end(), size_t(0));
