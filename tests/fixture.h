@@ -133,7 +133,7 @@ inline QList<std::pair<QByteArray, int>> OpenFiles()
 inline QByteArray Canonical(const QByteArray& path)
 {
     char* resolved = ::realpath(path.constData(), nullptr);
-    const QByteArray canonical(resolved);
+    QByteArray canonical(resolved);
     std::free(resolved);
     return canonical;
 }

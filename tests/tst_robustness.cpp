@@ -4,6 +4,10 @@
 // Every odd entry is made here, in temporary folders, in ways that hold when
 // the tests run as root.
 
+#include <QtGlobal>
+
+#ifdef Q_OS_UNIX
+
 #include "dirlist.h"
 #include "dirmodel.h"
 #include "filelist.h"
@@ -591,6 +595,23 @@ void RobustnessTest::cleanupTestCase()
     for (const OddFile& file : OddFiles())
         ::unlink(Join(Native(Folder(u"odd"_s)), file.name).constData());
 }
+
+#else
+
+#include <QTest>
+
+// The odd entries these cases make (FIFOs, sockets, links, /proc files, bytes
+// that are not UTF-8 in names) are Unix's; the Windows cases of odd files
+// live in the other suites.
+class RobustnessTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void unixOnly() { QSKIP("the hostile-folder fixtures need FIFOs, sockets, links and /proc"); }
+};
+
+#endif
 
 QTEST_MAIN(RobustnessTest)
 #include "tst_robustness.moc"
