@@ -105,17 +105,23 @@ bool OpenQFile(QFile& file, const QByteArray& nativePath, QString& reason)
 } // namespace
 
 namespace {
-HeaderFileHooks hooks;
+
+HeaderFileHooks& Hooks()
+{
+    static HeaderFileHooks hooks;
+    return hooks;
+}
+
 } // namespace
 
 ScopedHeaderFileHooks::ScopedHeaderFileHooks(HeaderFileHooks newHooks)
 {
-    hooks = std::move(newHooks);
+    Hooks() = std::move(newHooks);
 }
 
 ScopedHeaderFileHooks::~ScopedHeaderFileHooks()
 {
-    hooks = {};
+    Hooks() = {};
 }
 
 FileBackend DefaultFileBackend()
@@ -139,7 +145,7 @@ std::vector<FileBackend> AvailableFileBackends()
 HeaderFile::HeaderFile(QByteArray nativePath, FileBackend backend)
     : m_path(std::move(nativePath)), m_backend(backend)
 {
-    if (hooks.beforeOpen)
+    if (const HeaderFileHooks& hooks = Hooks(); hooks.beforeOpen)
         hooks.beforeOpen(m_path);
     QString reason;
     switch (m_backend) {
@@ -167,7 +173,7 @@ HeaderFile::HeaderFile(QByteArray nativePath, FileBackend backend)
 
 void HeaderFile::Opened()
 {
-    if (hooks.afterOpen)
+    if (const HeaderFileHooks& hooks = Hooks(); hooks.afterOpen)
         hooks.afterOpen(m_path);
 }
 
