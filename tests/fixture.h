@@ -166,6 +166,18 @@ inline void MakeFifo(const QByteArray& nativePath)
 }
 #endif
 
+// Puts an entry of `kind` at `path`, where nothing is: "folder", "fifo" (Unix
+// only), or nothing at all for any other kind.
+inline void MakeEntry(const QString& path, const QString& kind)
+{
+    if (kind == u"folder")
+        QVERIFY(QDir().mkdir(path));
+#ifdef Q_OS_UNIX
+    if (kind == u"fifo")
+        MakeFifo(QFile::encodeName(path));
+#endif
+}
+
 // The folder, made when missing, with each name's file holding its header field.
 inline void Populate(const QString& folder, const QList<std::pair<QByteArray, QByteArray>>& files)
 {

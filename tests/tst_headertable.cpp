@@ -203,12 +203,7 @@ void HeaderTableTest::failureInTheMiddle()
                                            if (!path.endsWith("3.3dz"))
                                                return;
                                            QVERIFY(QFile::remove(victim));
-                                           if (replacement == u"folder")
-                                               QVERIFY(QDir().mkdir(victim));
-#ifdef Q_OS_UNIX
-                                           if (replacement == u"fifo")
-                                               Fixture::MakeFifo(QFile::encodeName(victim));
-#endif
+                                           Fixture::MakeEntry(victim, replacement);
                                        },
                                        {}});
     table.files.SetPath(dir.path());

@@ -141,12 +141,7 @@ void HeaderTextTest::openFailure()
     QFETCH(QString, reason);
 
     const QString path = m_dir.filePath(u"%1%2.3dz"_s.arg(kind).arg(++m_serial));
-    if (kind == u"folder")
-        QVERIFY(QDir().mkdir(path));
-#ifdef Q_OS_UNIX
-    if (kind == u"fifo")
-        Fixture::MakeFifo(Fixture::Native(path));
-#endif
+    Fixture::MakeEntry(path, kind);
     const int before = Fixture::OpenDescriptors();
     try {
         HeaderFile header(Fixture::Native(path), backend);

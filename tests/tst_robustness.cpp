@@ -362,10 +362,7 @@ void RobustnessTest::faultDuringTheScan()
                             if (path != nativeVictim || fault == u"memory")
                                 return;
                             QVERIFY(QFile::remove(victim));
-                            if (fault == u"folder")
-                                QVERIFY(QDir().mkdir(victim));
-                            if (fault == u"fifo")
-                                Fixture::MakeFifo(nativeVictim);
+                            Fixture::MakeEntry(victim, fault);
                         },
                         {}});
 
