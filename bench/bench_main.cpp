@@ -104,7 +104,7 @@ Form1& WindowOf(int count)
     if (!form) {
         form = std::make_unique<Form1>();
         form->show();
-        form->Dir1()->SetPath(FolderOf(count).Path());
+        Q_EMIT form->Dir1()->openRequested(QFile::encodeName(FolderOf(count).Path()));
         form->Command3()->click();
         Settle(*form);
         if (form->G()->Rows() != count + 1)

@@ -3,6 +3,7 @@
 #include "dirlist.h"
 #include "form1.h"
 #include "grid.h"
+#include "nativename.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -32,7 +33,9 @@ private:
     {
         const QString folder = qEnvironmentVariable("ORVANEL_BENCH_SCAN");
         if (auto* form = qobject_cast<Form1*>(&m_window); form && !folder.isEmpty()) {
-            form->Dir1()->SetPath(folder);
+            // Opened as a user opens it, so that a failure is reported where
+            // every other one is, by the window.
+            Q_EMIT form->Dir1()->openRequested(NativeName(folder));
             form->Command3()->click();
             QCoreApplication::processEvents();
             form->G()->viewport()->repaint();

@@ -176,12 +176,6 @@ void Grid::ApplyRowSizes()
     }
 }
 
-void Grid::paintEvent(QPaintEvent* event)
-{
-    ApplyRowHeights();
-    QTableView::paintEvent(event);
-}
-
 void Grid::keyPressEvent(QKeyEvent* event)
 {
     if (event == QKeySequence::Copy) {

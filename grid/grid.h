@@ -36,12 +36,12 @@ public:
     GridModel* Contents() const { return m_model; }
 
     // Brings the view up to date with the row heights written so far. Runs by
-    // itself before the next paint; callers that measure may run it at once.
+    // itself, queued, once the event that wrote them is done; callers that
+    // measure may run it at once.
     void ApplyRowHeights();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void CopySelection() const;

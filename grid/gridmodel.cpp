@@ -1,5 +1,7 @@
 #include "gridmodel.h"
 
+#include "plaintext.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -202,9 +204,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
-        return {};
-    return TextMatrix(GridRow(index.row()), index.column());
+    if (role == Qt::DisplayRole)
+        return TextMatrix(GridRow(index.row()), index.column());
+    if (role == Qt::ToolTipRole)
+        return PlainToolTip(TextMatrix(GridRow(index.row()), index.column()));
+    return {};
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const

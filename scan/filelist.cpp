@@ -50,7 +50,18 @@ void FileList::Refresh()
 {
     // Nothing of the last reading may stay if this one fails.
     m_model->SetNames({});
-    NameList names = ReadFolder(m_path, EntryKind::Files);
+    Take(ReadFolder(m_path).files);
+}
+
+void FileList::SetListing(const QByteArray& nativePath, NameList files)
+{
+    m_path = nativePath;
+    m_model->SetNames({});
+    Take(std::move(files));
+}
+
+void FileList::Take(NameList names)
+{
     names.KeepMatching(m_pattern);
     if (names.size() > std::numeric_limits<qint16>::max()) {
         const QString folder = Path();

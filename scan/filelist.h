@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QListView>
 
+#include "namelist.h"
+
 class FileListModel;
 
 // The list of files the scan works through: the regular files of `Path`
@@ -33,6 +35,9 @@ public:
     void SetPattern(const QString& pattern);
 
     void Refresh();
+    // Takes `files`, the regular files of `nativePath` from a listing made
+    // elsewhere, as if the folder had been read here.
+    void SetListing(const QByteArray& nativePath, NameList files);
 
     qint16 ListCount() const;
     // The name of entry `index`, counted from 0, without its folder.
@@ -42,6 +47,7 @@ public:
 
 private:
     void CheckIndex(qint16 index) const;
+    void Take(NameList files);
 
     FileListModel* m_model = nullptr;
     QByteArray m_path;

@@ -28,28 +28,42 @@ namespace {
 }
 
 #ifdef Q_OS_UNIX
-bool IsOfKind(DIR* dir, const dirent* entry, EntryKind kind)
+// What an entry is after following links: a regular file, a folder, or
+// neither (a dangling link, a FIFO, a socket, a device).
+enum class Kind { File, Folder, Other };
+
+Kind KindOf(DIR* dir, const dirent* entry)
 {
-    const unsigned char wanted = kind == EntryKind::Files ? DT_REG : DT_DIR;
-    if (entry->d_type == wanted)
-        return true;
+    if (entry->d_type == DT_REG)
+        return Kind::File;
+    if (entry->d_type == DT_DIR)
+        return Kind::Folder;
     if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
-        return false;
-    // A link is what it points at; a dangling one is nothing.
+        return Kind::Other;
     struct stat target
     {
     };
     if (::fstatat(::dirfd(dir), entry->d_name, &target, 0) != 0)
-        return false;
-    return kind == EntryKind::Files ? S_ISREG(target.st_mode) : S_ISDIR(target.st_mode);
+        return Kind::Other;
+    return S_ISREG(target.st_mode) ? Kind::File
+           : S_ISDIR(target.st_mode) ? Kind::Folder
+                                     : Kind::Other;
 }
 #endif
 
+int listingsMade = 0;
+
 } // namespace
 
-NameList ReadFolder(const QByteArray& nativeFolder, EntryKind kind)
+int FolderListingsMade()
 {
-    NameList entries;
+    return listingsMade;
+}
+
+FolderEntries ReadFolder(const QByteArray& nativeFolder)
+{
+    ++listingsMade;
+    FolderEntries entries;
 #ifdef Q_OS_UNIX
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(nativeFolder.constData()), &::closedir);
     if (!dir)
@@ -64,9 +78,16 @@ NameList ReadFolder(const QByteArray& nativeFolder, EntryKind kind)
         }
         if (entry->d_name[0] == '.')
             continue;
-        if (!IsOfKind(dir.get(), entry, kind))
-            continue;
-        entries.Append(QByteArrayView(entry->d_name));
+        switch (KindOf(dir.get(), entry)) {
+        case Kind::File:
+            entries.files.Append(QByteArrayView(entry->d_name));
+            break;
+        case Kind::Folder:
+            entries.folders.Append(QByteArrayView(entry->d_name));
+            break;
+        case Kind::Other:
+            break;
+        }
     }
 #else
     std::wstring pattern = QString::fromUtf8(nativeFolder).toStdWString();
@@ -95,10 +116,12 @@ NameList ReadFolder(const QByteArray& nativeFolder, EntryKind kind)
         // dot-name is an ordinary name here.
         if (data.dwFileAttributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM))
             continue;
-        const bool folder = data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY;
-        if (folder != (kind == EntryKind::Folders))
-            continue;
-        entries.Append(QString::fromWCharArray(name.data(), qsizetype(name.size())).toUtf8());
+        const QByteArray native =
+            QString::fromWCharArray(name.data(), qsizetype(name.size())).toUtf8();
+        if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            entries.folders.Append(native);
+        else
+            entries.files.Append(native);
     } while (FindNextFileW(found, &data));
     if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES)
         CannotRead(nativeFolder, WindowsErrorText(error));

@@ -4,10 +4,20 @@
 
 #include <QByteArray>
 
-enum class EntryKind { Files, Folders };
+// A folder's regular files and subfolders, from one reading of it.
+struct FolderEntries
+{
+    NameList files;
+    NameList folders;
+};
 
-// The entries of a folder that are of `kind` after following symbolic links:
-// regular files, or folders. Hidden entries (dot-names on Unix, the hidden or
-// system attribute on Windows) and dangling links are left out. The order is
-// the system's. Throws Failure naming the folder when it cannot be read.
-NameList ReadFolder(const QByteArray& nativeFolder, EntryKind kind);
+// The entries of a folder after following symbolic links: its regular files
+// and its folders. Hidden entries (dot-names on Unix, the hidden or system
+// attribute on Windows), dangling links and anything else (pipes, sockets,
+// devices) are left out. The order is the system's. Throws Failure naming
+// the folder when it cannot be read.
+FolderEntries ReadFolder(const QByteArray& nativeFolder);
+
+// How many folder listings the process has made, for tests that check a
+// folder is read once.
+int FolderListingsMade();

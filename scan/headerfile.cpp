@@ -1,6 +1,7 @@
 #include "headerfile.h"
 
 #include "failure.h"
+#include "interrupted.h"
 #include "nativename.h"
 
 #include <QFile>
@@ -30,12 +31,11 @@ QString NotAFile(bool folder)
 // Opens read-only and keeps the descriptor only when it is a regular file.
 // O_NONBLOCK: a FIFO put in the file's place must not hang the open; the
 // type is checked on the open descriptor, so nothing can swap it in between.
-int OpenRegularFile(const QByteArray& nativePath, QString& reason)
+int OpenRegularFile(const QByteArray& nativePath, QString& reason, qint64& size)
 {
-    int fd = -1;
-    do {
-        fd = ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    } while (fd == -1 && errno == EINTR);
+    const int fd = RetryInterrupted([&nativePath] {
+        return ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    });
     if (fd == -1) {
         reason = SystemErrorText(errno);
         return -1;
@@ -48,6 +48,7 @@ int OpenRegularFile(const QByteArray& nativePath, QString& reason)
     } else if (!S_ISREG(status.st_mode)) {
         reason = NotAFile(S_ISDIR(status.st_mode));
     } else {
+        size = qint64(status.st_size);
         return fd;
     }
     ::close(fd);
@@ -58,7 +59,7 @@ int OpenRegularFile(const QByteArray& nativePath, QString& reason)
 // QFile gets a handle made here. On Windows it is opened with a share mode
 // that lets other programs read, write and delete the file while we read its
 // header (QFile would ask for less); on Unix as for the POSIX backend.
-bool OpenQFile(QFile& file, const QByteArray& nativePath, QString& reason)
+bool OpenQFile(QFile& file, const QByteArray& nativePath, QString& reason, qint64& size)
 {
 #ifdef Q_OS_WIN
     const std::wstring path = QString::fromUtf8(nativePath).toStdWString();
@@ -80,6 +81,7 @@ bool OpenQFile(QFile& file, const QByteArray& nativePath, QString& reason)
         CloseHandle(handle);
         return false;
     }
+    size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
     if (fd == -1) {
         CloseHandle(handle);
@@ -87,7 +89,7 @@ bool OpenQFile(QFile& file, const QByteArray& nativePath, QString& reason)
         return false;
     }
 #else
-    const int fd = OpenRegularFile(nativePath, reason);
+    const int fd = OpenRegularFile(nativePath, reason, size);
     if (fd == -1)
         return false;
 #endif
@@ -151,7 +153,7 @@ HeaderFile::HeaderFile(QByteArray nativePath, FileBackend backend)
     switch (m_backend) {
 #ifdef Q_OS_UNIX
     case FileBackend::Posix:
-        m_fd = OpenRegularFile(m_path, reason);
+        m_fd = OpenRegularFile(m_path, reason, m_size);
         if (m_fd != -1) {
             Opened();
             return;
@@ -160,7 +162,7 @@ HeaderFile::HeaderFile(QByteArray nativePath, FileBackend backend)
 #endif
     case FileBackend::Qt:
         m_file = std::make_unique<QFile>();
-        if (OpenQFile(*m_file, m_path, reason)) {
+        if (OpenQFile(*m_file, m_path, reason, m_size)) {
             Opened();
             return;
         }
@@ -212,15 +214,13 @@ qsizetype HeaderFile::ReadAt(qint64 offset, char* data, qsizetype size)
 #ifdef Q_OS_UNIX
     if (m_fd != -1) {
         while (done < size) {
-            const ssize_t got =
-                ::pread(m_fd, data + done, size_t(size - done), off_t(offset + done));
+            const ssize_t got = RetryInterrupted([&] {
+                return ::pread(m_fd, data + done, size_t(size - done), off_t(offset + done));
+            });
             if (got == 0)
                 break;
-            if (got < 0) {
-                if (errno == EINTR)
-                    continue;
+            if (got < 0)
                 ReadFailed(SystemErrorText(errno));
-            }
             done += got;
         }
         return done;

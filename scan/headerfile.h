@@ -59,6 +59,9 @@ public:
     qsizetype ReadAt(qint64 offset, char* data, qsizetype size);
     void Close();
     bool IsOpen() const;
+    // The file's size in bytes when it was opened, as the open descriptor
+    // tells it.
+    qint64 Size() const { return m_size; }
     const QByteArray& NativePath() const { return m_path; }
 
 private:
@@ -68,5 +71,6 @@ private:
     QByteArray m_path;
     FileBackend m_backend;
     int m_fd = -1;
+    qint64 m_size = 0;
     std::unique_ptr<QFile> m_file;
 };

@@ -68,12 +68,22 @@ qint32 RowsFor(const FileList& files, qint16 count)
 void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight)
 {
     standardRowHeight = Checked::ToInt16(grid.RowHeight(0), "The title row's height");
-    files.SetPattern(u"*.3dz"_s);
-    files.Refresh();
-    grid.SetColWidth(0, columnWidth);
-    grid.SetColWidth(1, columnWidth);
-    grid.SetTextMatrix(0, 0, Tr("3dz/ter file"));
-    grid.SetTextMatrix(0, 1, Tr("TPC file in header"));
+    // The widths and titles do not depend on the folder: a listing that
+    // fails must not leave them unwritten.
+    const auto writeTitles = [&grid] {
+        grid.SetColWidth(0, columnWidth);
+        grid.SetColWidth(1, columnWidth);
+        grid.SetTextMatrix(0, 0, Tr("3dz/ter file"));
+        grid.SetTextMatrix(0, 1, Tr("TPC file in header"));
+    };
+    try {
+        files.SetPattern(u"*.3dz"_s);
+        files.Refresh();
+    } catch (const Failure&) {
+        writeTitles();
+        throw;
+    }
+    writeTitles();
 }
 
 void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight)

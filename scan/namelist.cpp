@@ -25,7 +25,7 @@ void NameList::Append(QByteArrayView native)
 void NameList::KeepMatching(QStringView pattern)
 {
     std::erase_if(m_names, [&](const Name& name) {
-        return !WildcardMatch(DisplayName(View(name)), pattern);
+        return !WildcardMatch(DecodedName(View(name)), pattern);
     });
     Compact();
 }
@@ -56,7 +56,7 @@ void NameList::Sort()
     folded.reserve(m_bytes.size());
     std::vector<Name> keys(m_names.size());
     for (size_t i = 0; i < m_names.size(); ++i) {
-        const QByteArray key = Display(qsizetype(i)).toCaseFolded().toUtf8();
+        const QByteArray key = DecodedName(View(m_names[i])).toCaseFolded().toUtf8();
         keys[i] = {folded.size(), key.size()};
         folded.append(key);
     }

@@ -2,10 +2,55 @@
 
 #include <QDir>
 
-QString DisplayName(QByteArrayView native)
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+bool ReordersText(char16_t c)
+{
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+bool NeedsMark(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || ReordersText(c);
+}
+
+} // namespace
+
+QString DecodedName(QByteArrayView native)
 {
     // Qt takes file names on Unix as UTF-8, as Windows' are here.
     return QString::fromUtf8(native);
+}
+
+QString VisibleText(const QString& text)
+{
+    if (std::none_of(text.begin(), text.end(), [](QChar c) { return NeedsMark(c.unicode()); }))
+        return text;
+    QString shown;
+    shown.reserve(text.size() + 8);
+    for (const QChar c : text) {
+        const char16_t unit = c.unicode();
+        if (unit < 0x20)
+            shown += QChar(char16_t(0x2400 + unit));
+        else if (unit == 0x7F)
+            shown += QChar(char16_t(0x2421));
+        else if (NeedsMark(unit))
+            shown += u"\\u{"_s + QString::number(unit, 16).toUpper().rightJustified(4, u'0') +
+                     u'}';
+        else
+            shown += c;
+    }
+    return shown;
+}
+
+QString DisplayName(QByteArrayView native)
+{
+    return VisibleText(DecodedName(native));
 }
 
 QByteArray NativeName(const QString& display)

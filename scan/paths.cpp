@@ -40,6 +40,27 @@ QByteArray RootOf([[maybe_unused]] QByteArrayView path, qsizetype& rest)
     return QByteArray(1, pathSeparator);
 }
 
+#ifdef Q_OS_UNIX
+// The current directory after it was removed, by the name it had, so that a
+// message can name it; "." where the system does not tell.
+QByteArray RemovedCurrentFolder()
+{
+#ifdef Q_OS_LINUX
+    QByteArray path(4096, Qt::Uninitialized);
+    const ssize_t length = ::readlink("/proc/self/cwd", path.data(), size_t(path.size()));
+    if (length > 0 && length < path.size()) {
+        path.truncate(qsizetype(length));
+        const QByteArray deleted(" (deleted)");
+        if (path.endsWith(deleted))
+            path.chop(deleted.size());
+        if (path.startsWith('/'))
+            return path;
+    }
+#endif
+    return QByteArray(".");
+}
+#endif
+
 } // namespace
 
 bool IsPathSeparator(char c)
@@ -106,7 +127,7 @@ QByteArray CurrentFolder()
     QByteArray path(4096, Qt::Uninitialized);
     while (!::getcwd(path.data(), size_t(path.size()))) {
         if (errno != ERANGE)
-            return QFile::encodeName(QDir::currentPath());
+            return RemovedCurrentFolder();
         path.resize(path.size() * 2);
     }
     path.truncate(qsizetype(std::strlen(path.constData())));

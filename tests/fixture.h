@@ -138,6 +138,32 @@ inline QByteArray Canonical(const QByteArray& path)
     return canonical;
 }
 
+// A regular file that opens, says it holds more than two bytes, and whose
+// header cannot be read (an I/O error), whoever runs the test; empty where
+// the system has none. Sysfs answers EIO for the autosuspend delay of a
+// device whose power management is off.
+inline QByteArray UnreadableFile()
+{
+    for (const char* candidate : {"/sys/devices/software/power/autosuspend_delay_ms",
+                                  "/sys/devices/platform/power/autosuspend_delay_ms",
+                                  "/sys/devices/system/cpu/power/autosuspend_delay_ms"}) {
+        const int fd = ::open(candidate, O_RDONLY | O_NONBLOCK);
+        if (fd == -1)
+            continue;
+        struct stat status
+        {
+        };
+        char field[14];
+        const bool unreadable = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) &&
+                                status.st_size > 2 && ::pread(fd, field, sizeof field, 2) == -1 &&
+                                errno == EIO;
+        ::close(fd);
+        if (unreadable)
+            return candidate;
+    }
+    return {};
+}
+
 // The flags of each descriptor the process holds on the file at `path`.
 inline QList<int> OpenFlagsOf(const QByteArray& path)
 {

@@ -179,7 +179,12 @@ void Form1Test::startsAtTheRootWhenTheCurrentFolderIsGone()
     m_form = std::make_unique<Form1>();
     QCOMPARE(m_form->Dir1()->Path(), Shown(QDir::rootPath()));
     QCOMPARE(m_form->F()->NativePath(), m_form->Dir1()->NativePath());
-    QCOMPARE(catcher.Texts(), QStringList());
+    // The user is told which folder did not open, why, and where the window is.
+    QCOMPARE(catcher.Texts().size(), 1);
+    QVERIFY2(catcher.Last().endsWith(u": %1. The window opened at “%2” instead."_s.arg(
+                 Fixture::MissingFolderReason(), Shown(QDir::rootPath()))),
+             qPrintable(catcher.Last()));
+    QVERIFY2(catcher.Last().contains(Shown(gone)), qPrintable(catcher.Last()));
     QCOMPARE(m_form->G()->TextMatrix(0, 1), titles[1]);
 #else
     QSKIP("a current folder cannot be removed here");

@@ -168,11 +168,13 @@ void HeaderTextTest::readFailure_data()
 void HeaderTextTest::readFailure()
 {
 #ifdef Q_OS_LINUX
-    // The process's own memory is a regular file whose low addresses cannot
-    // be read: an I/O error, never an empty text, whoever runs the test.
+    // A regular file that cannot be read: an I/O error, never an empty text.
     QFETCH(FileBackend, backend);
-    const QByteArray link = Fixture::Native(m_dir.filePath(u"memory%1.3dz"_s.arg(++m_serial)));
-    QCOMPARE(::symlink("/proc/self/mem", link.constData()), 0);
+    const QByteArray unreadable = Fixture::UnreadableFile();
+    if (unreadable.isEmpty())
+        QSKIP("this system has no file that opens and cannot be read");
+    const QByteArray link = Fixture::Native(m_dir.filePath(u"unreadable%1.3dz"_s.arg(++m_serial)));
+    QCOMPARE(::symlink(unreadable.constData(), link.constData()), 0);
     HeaderFile header(link, backend);
     try {
         ReadHeaderText(header);
@@ -180,8 +182,8 @@ void HeaderTextTest::readFailure()
     } catch (const Failure& failure) {
         QVERIFY2(failure.Message().contains(QFile::decodeName(link)),
                  qPrintable(failure.Message()));
-        QVERIFY2(failure.Message().contains(u"Input/output error"_s),
-                 qPrintable(failure.Message()));
+        QCOMPARE(failure.Message(),
+                 u"Cannot read “%1”: %2."_s.arg(QFile::decodeName(link), SystemErrorText(EIO)));
     }
 #else
     QSKIP("needs a file that opens and cannot be read");

@@ -15,6 +15,7 @@
 #include "form1.h"
 #include "grid.h"
 #include "gridmodel.h"
+#include "folderlisting.h"
 #include "headerfile.h"
 #include "windowtest.h"
 
@@ -22,6 +23,7 @@
 #include <QCryptographicHash>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -232,6 +234,13 @@ private Q_SLOTS:
     void tooManyFiles_data();
     void tooManyFiles();
     void scansWriteNothing();
+    void zeroSizeSystemFilesAreNotRead();
+    void namesAreNeverMarkup();
+    void namesShowWhatIsOnDisk();
+    void openingAFolderReadsItOnce();
+    void startInAFolderDeeperThanThePathLimit();
+    void startInAFolderOfTooManyFiles();
+    void longPathsAreShortenedInTheSentence();
     void cleanupTestCase();
 
 private:
@@ -268,7 +277,8 @@ void RobustnessTest::initTestCase()
     MakeSocket(Join(odd, "socket.3dz"));
 
     Populate(Folder(u"unreadable"_s), {{"a.3dz", "AY"}, {"z.3dz", "ZED"}});
-    Symlink("/proc/self/mem", Join(Native(Folder(u"unreadable"_s)), "memory.3dz"));
+    if (const QByteArray unreadable = Fixture::UnreadableFile(); !unreadable.isEmpty())
+        Symlink(unreadable, Join(Native(Folder(u"unreadable"_s)), "memory.3dz"));
 
     Fixture::EmptyFiles(Native(Folder(u"32767"_s)), 32767);
     Fixture::EmptyFiles(Native(Folder(u"40000"_s)), 40000);
@@ -354,8 +364,11 @@ void RobustnessTest::faultDuringTheScan()
     const QString victim = QDir(dir.path()).filePath(u"3.3dz"_s);
     const QByteArray nativeVictim = Native(victim);
     if (fault == u"memory") {
+        const QByteArray unreadable = Fixture::UnreadableFile();
+        if (unreadable.isEmpty())
+            QSKIP("this system has no file that opens and cannot be read");
         QVERIFY(QFile::remove(victim));
-        Symlink("/proc/self/mem", nativeVictim);
+        Symlink(unreadable, nativeVictim);
     }
     auto hooks = std::make_unique<ScopedHeaderFileHooks>(
         HeaderFileHooks{[&](const QByteArray& path) {
@@ -580,10 +593,182 @@ void RobustnessTest::scansWriteNothing()
     }
     QVERIFY(checkedOpens > 3 * 20);
     // The unreadable file and both large folders fail every time.
-    QCOMPARE(catcher.Texts().size(), 3 + 3 + (1 + 3));
+    const bool unreadable = !Fixture::UnreadableFile().isEmpty();
+    QCOMPARE(catcher.Texts().size(), (unreadable ? 3 : 0) + 3 + (1 + 3));
+    if (unreadable)
+        QVERIFY2(catcher.Texts()[0].endsWith(u"the header of the file before it is shown."_s),
+                 qPrintable(catcher.Texts()[0]));
+    QCOMPARE(Snapshot(m_root.path()), before);
+}
+
+// Files of /proc say they are empty, and reading some has side effects (the
+// kernel log gives each byte once): they are listed, and not read.
+void RobustnessTest::zeroSizeSystemFilesAreNotRead()
+{
+    QTemporaryDir dir;
+    const QByteArray folder = Native(dir.path());
+    Symlink("/proc/self/status", Join(folder, "status.3dz"));
+    Symlink("/proc/self/stat", Join(folder, "stat.3dz"));
+    Populate(dir.path(), {{"real.3dz", "REAL"}});
+    int reads = 0;
+    const ScopedHeaderFileHooks hooks({{}, [&](const QByteArray&) { ++reads; }});
+    MessageCatcher catcher;
+    Open(dir.path());
+    ShowHeader();
+    QCOMPARE(catcher.Texts(), QStringList());
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles,
+                                                      {u"real.3dz"_s, u"REAL"_s},
+                                                      {u"stat.3dz"_s, QString()},
+                                                      {u"status.3dz"_s, QString()}}));
+    QCOMPARE(reads, 3); // opened, to learn their size
+}
+
+// A name made of markup is shown as the characters it is made of.
+void RobustnessTest::namesAreNeverMarkup()
+{
+    QTemporaryDir dir;
+    const QString markup = u"b_<h1>All 3 files read<!--"_s;
+    const QString folder = QDir(dir.path()).filePath(u"<b>bold</b>"_s);
+    Populate(folder, {{"a.3dz", "AY"}});
+    const QString file = QDir(folder).filePath(markup + u".3dz"_s);
+    MessageCatcher catcher;
+    Open(folder);
+    const ScopedHeaderFileHooks hooks({[&](const QByteArray& path) {
+                                           if (path.endsWith("<!--.3dz"))
+                                               QVERIFY(QFile::remove(file));
+                                       },
+                                       {}});
+    Fixture::WriteBytes(Native(file), Fixture::HeaderFileBytes("X"));
+    ShowHeader();
+    QVERIFY(QDir(folder).removeRecursively());
+    ShowHeader();
+    QCOMPARE(catcher.Texts().size(), 2);
+    QVERIFY(catcher.AllPlain());
+    QVERIFY2(catcher.Texts()[0].startsWith(u"Cannot open “%1”: %2. "_s.arg(
+                 Shown(file), Fixture::MissingFileReason())),
+             qPrintable(catcher.Texts()[0]));
     QVERIFY2(catcher.Texts()[0].endsWith(u"the header of the file before it is shown."_s),
              qPrintable(catcher.Texts()[0]));
-    QCOMPARE(Snapshot(m_root.path()), before);
+    QVERIFY2(catcher.Texts()[1].startsWith(u"Cannot read the folder “%1”: %2. "_s.arg(
+                 Shown(folder), Fixture::MissingFolderReason())),
+             qPrintable(catcher.Texts()[1]));
+    // Tooltips, which Qt would read as markup, give the name as text too.
+    const QString tip = m_form->Dir1()->currentIndex().data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(u"&lt;b&gt;bold&lt;/b&gt;"_s) && !tip.contains(u"<b>"_s),
+             qPrintable(tip));
+}
+
+// Control and reordering characters in a name show as visible marks in the
+// table, the folder list and messages; the file still opens by its own name.
+void RobustnessTest::namesShowWhatIsOnDisk()
+{
+    QTemporaryDir dir;
+    const QString folder = QDir(dir.path()).filePath(u"tab\there"_s);
+    Populate(folder, {{"line\nbreak.3dz", "LF"}, {"evil\u202Ezdz.exe.3dz", "RLO"}});
+    Fixture::MakeEntry(QDir(folder).filePath(u"sub\u2066folder"_s), u"folder"_s);
+    m_form->Dir1()->SetPath(folder);
+    QCOMPARE(m_form->F()->NativePath(), Native(folder));
+    ShowHeader();
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles,
+                                                      {u"evil\\u{202E}zdz.exe.3dz"_s, u"RLO"_s},
+                                                      {u"line\u240Abreak.3dz"_s, u"LF"_s}}));
+    DirList* dirs = m_form->Dir1();
+    QCOMPARE(dirs->currentIndex().data().toString(), u"tab\u2409here"_s);
+    QVERIFY(WindowTest::Entry(*dirs, u"sub\\u{2066}folder"_s).isValid());
+
+    MessageCatcher catcher;
+    const ScopedHeaderFileHooks hooks({[&](const QByteArray& path) {
+                                           if (path.endsWith("break.3dz"))
+                                               QVERIFY(QFile::remove(QFile::decodeName(path)));
+                                       },
+                                       {}});
+    ShowHeader();
+    QCOMPARE(catcher.Texts().size(), 1);
+    const QString shownFolder = Shown(dir.path()) + u"/tab\u2409here"_s;
+    QVERIFY2(catcher.Last().contains(u"“%1/line\u240Abreak.3dz”"_s.arg(shownFolder)),
+             qPrintable(catcher.Last()));
+    QVERIFY(!catcher.Last().contains(u'\n'));
+}
+
+// The subfolders for the folder list and the files for the scan come from
+// one listing: a slow file system is waited for once.
+void RobustnessTest::openingAFolderReadsItOnce()
+{
+    DirList* dirs = m_form->Dir1();
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    Open(m_root.path());
+    const QModelIndex small = WindowTest::Entry(*dirs, u"small"_s);
+    const int before = FolderListingsMade();
+    WindowTest::DoubleClick(dirs, small);
+    QCOMPARE(m_form->F()->Path(), Shown(Folder(u"small"_s)));
+    QCOMPARE(m_form->F()->ListCount(), qint16(1));
+    QCOMPARE(FolderListingsMade() - before, 1);
+}
+
+// The current folder lies deeper than a path can reach: the window opens at
+// the root and says which folder it could not open, and why.
+void RobustnessTest::startInAFolderDeeperThanThePathLimit()
+{
+    m_form.reset();
+    QVERIFY(QDir::setCurrent(m_root.path()));
+    const QByteArray step(200, 'd');
+    int depth = 0;
+    for (; depth < 25; ++depth) {
+        QCOMPARE(::mkdir(step.constData(), 0755), 0);
+        QCOMPARE(::chdir(step.constData()), 0);
+    }
+    const auto climb = qScopeGuard([&] {
+        for (int level = 0; level < depth; ++level) {
+            QCOMPARE(::chdir(".."), 0);
+            QCOMPARE(::rmdir(step.constData()), 0);
+        }
+    });
+    MessageCatcher catcher;
+    m_form = std::make_unique<Form1>();
+    QCOMPARE(m_form->Dir1()->Path(), Shown(QDir::rootPath()));
+    QCOMPARE(catcher.Texts().size(), 1);
+    QVERIFY2(catcher.Last().contains(SystemErrorText(ENAMETOOLONG)), qPrintable(catcher.Last()));
+    QVERIFY2(catcher.Last().endsWith(u"The window opened at “/” instead."_s),
+             qPrintable(catcher.Last()));
+    // The path is too long for the sentence: it is given whole in the details.
+    QVERIFY(catcher.Details().constLast().endsWith(QString::fromLatin1(step)));
+    QVERIFY(catcher.Last().contains(u'…'));
+    QCOMPARE(Cells(*m_form->G()).front(), titles);
+    m_form.reset();
+}
+
+void RobustnessTest::startInAFolderOfTooManyFiles()
+{
+    m_form.reset();
+    QVERIFY(QDir::setCurrent(Folder(u"40000"_s)));
+    MessageCatcher catcher;
+    m_form = std::make_unique<Form1>();
+    QCOMPARE(catcher.Texts().size(), 1);
+    QVERIFY2(catcher.Last().contains(u"40000"_s), qPrintable(catcher.Last()));
+    // The titles and widths do not depend on the folder.
+    QCOMPARE(Cells(*m_form->G()).front(), titles);
+    QCOMPARE(m_form->G()->ColWidth(0), 2000);
+    QCOMPARE(m_form->G()->ColWidth(1), 2000);
+}
+
+void RobustnessTest::longPathsAreShortenedInTheSentence()
+{
+    QTemporaryDir dir;
+    QString folder = dir.path();
+    for (int level = 0; level < 4; ++level)
+        folder += u"/a rather long folder name, level %1"_s.arg(level);
+    Populate(folder, {{"a.3dz", "AY"}});
+    Open(folder);
+    QVERIFY(QDir(folder).removeRecursively());
+    MessageCatcher catcher;
+    ShowHeader();
+    QCOMPARE(catcher.Texts().size(), 1);
+    const QString message = catcher.Last();
+    QVERIFY2(!message.contains(Shown(folder)) && message.contains(u'…'), qPrintable(message));
+    QVERIFY2(message.size() < 80 + 200, qPrintable(message));
+    QVERIFY2(message.endsWith(u"The table is now empty."_s), qPrintable(message));
+    QCOMPARE(catcher.Details(), QStringList{Shown(folder)});
 }
 
 void RobustnessTest::cleanupTestCase()

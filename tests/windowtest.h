@@ -40,6 +40,8 @@ public:
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 m_texts << box->text();
+                m_details << box->detailedText();
+                m_plain << (box->textFormat() == Qt::PlainText);
                 box->close();
             }
         });
@@ -47,10 +49,15 @@ public:
     }
     const QStringList& Texts() const { return m_texts; }
     QString Last() const { return m_texts.value(m_texts.size() - 1); }
+    // Each box's detailed text, and whether it showed its text as plain text.
+    const QStringList& Details() const { return m_details; }
+    bool AllPlain() const { return !m_plain.contains(false); }
 
 private:
     QTimer m_timer;
     QStringList m_texts;
+    QStringList m_details;
+    QList<bool> m_plain;
 };
 
 } // namespace WindowTest

@@ -1,6 +1,7 @@
 #include "dirlist.h"
 
 #include "dirmodel.h"
+#include "failure.h"
 #include "nativename.h"
 #include "paths.h"
 
@@ -47,11 +48,17 @@ DirList::DirList(QWidget* parent) : QListView(parent), m_model(new DirModel(this
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QAbstractItemView::doubleClicked, this, &DirList::RequestOpen);
+    const QByteArray current = CurrentFolder();
     try {
-        m_model->SetNativePath(CurrentFolder());
-    } catch (...) {
-        // The current directory may be gone; the root is always there to start from.
-        m_model->SetNativePath(FolderTrail(CurrentFolder()).front());
+        m_files = m_model->SetNativePath(current);
+    } catch (const Failure& failure) {
+        // The current directory may be gone or out of reach; the root is
+        // always there to start from.
+        const QByteArray root = FolderTrail(current).front();
+        m_files = m_model->SetNativePath(root);
+        m_startFailure.emplace(failure.Message() + u' ' +
+                                   Tr("The window opened at “%1” instead.").arg(DisplayName(root)),
+                               failure.Subject());
     }
     ShowOpenFolder();
 }
@@ -71,10 +78,17 @@ const QByteArray& DirList::NativePath() const
 void DirList::SetNativePath(const QByteArray& nativePath)
 {
     const QByteArray before = m_model->NativePath();
-    m_model->SetNativePath(nativePath);
+    m_files = m_model->SetNativePath(nativePath);
     ShowOpenFolder();
     if (m_model->NativePath() != before)
         Q_EMIT Change();
+}
+
+std::optional<NameList> DirList::TakeFiles()
+{
+    std::optional<NameList> files;
+    files.swap(m_files);
+    return files;
 }
 
 void DirList::SetPath(const QString& path)

@@ -3,6 +3,11 @@
 #include <QByteArray>
 #include <QListView>
 
+#include "failure.h"
+#include "namelist.h"
+
+#include <optional>
+
 class DirModel;
 
 // The directory list: the open folder with its ancestors above it and its
@@ -27,6 +32,13 @@ public:
 
     DirModel* Folders() const { return m_model; }
 
+    // The regular files of the open folder, from the listing that opened it,
+    // once; none when they were taken already.
+    std::optional<NameList> TakeFiles();
+
+    // Why the list did not open at the current directory, none when it did.
+    const std::optional<Failure>& StartFailure() const { return m_startFailure; }
+
 Q_SIGNALS:
     void Change();
     void openRequested(const QByteArray& nativePath);
@@ -39,4 +51,6 @@ private:
     void ShowOpenFolder();
 
     DirModel* m_model = nullptr;
+    std::optional<NameList> m_files;
+    std::optional<Failure> m_startFailure;
 };

@@ -3,6 +3,7 @@
 #include "folderlisting.h"
 #include "nativename.h"
 #include "paths.h"
+#include "plaintext.h"
 
 #include <QApplication>
 #include <QFont>
@@ -14,9 +15,10 @@ DirModel::DirModel(QObject* parent)
       m_closedIcon(QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon))
 {}
 
-void DirModel::SetNativePath(const QByteArray& nativePath)
+NameList DirModel::SetNativePath(const QByteArray& nativePath)
 {
-    NameList children = ReadFolder(nativePath, EntryKind::Folders);
+    FolderEntries entries = ReadFolder(nativePath);
+    NameList& children = entries.folders;
     children.Sort();
 
     std::vector<Row> rows;
@@ -34,6 +36,7 @@ void DirModel::SetNativePath(const QByteArray& nativePath)
     m_path = trail.back();
     m_openRow = int(trail.size()) - 1;
     endResetModel();
+    return std::move(entries.files);
 }
 
 QByteArray DirModel::NativePathAt(int row) const
@@ -55,7 +58,7 @@ QVariant DirModel::data(const QModelIndex& index, int role) const
     case Qt::DisplayRole:
         return row.display;
     case Qt::ToolTipRole:
-        return DisplayName(row.native);
+        return PlainToolTip(DisplayName(row.native));
     case Qt::DecorationRole:
         return index.row() <= m_openRow ? m_openIcon : m_closedIcon;
     case Qt::FontRole:

@@ -3,6 +3,8 @@
 #include <QAbstractListModel>
 #include <QIcon>
 
+#include "namelist.h"
+
 #include <vector>
 
 // The rows of the directory list: the ancestors of the open folder from the
@@ -19,9 +21,10 @@ public:
     explicit DirModel(QObject* parent = nullptr);
 
     const QByteArray& NativePath() const { return m_path; }
-    // Reads the subfolders of `nativePath` and shows it as the open folder.
-    // Throws Failure, with nothing changed, when the folder cannot be read.
-    void SetNativePath(const QByteArray& nativePath);
+    // Reads `nativePath` and shows it as the open folder, with its
+    // subfolders. Returns the folder's files from the same listing. Throws
+    // Failure, with nothing changed, when the folder cannot be read.
+    NameList SetNativePath(const QByteArray& nativePath);
 
     // The row of the open folder.
     int OpenRow() const { return m_openRow; }

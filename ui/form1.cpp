@@ -17,6 +17,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The most characters of a path that a message's sentence shows.
+constexpr qsizetype longestShownPath = 80;
+
 template <typename Control>
 Control* Place(Control* control, const QString& name, int left, int top, int width, int height,
                bool visible)
@@ -91,9 +94,26 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
     setTabOrder(m_command2, m_dir1);
     setTabOrder(m_dir1, m_command3);
 
-    connect(m_dir1, &DirList::openRequested, this,
-            [this](const QByteArray& path) { Run([this, path] { m_dir1->SetNativePath(path); }); });
-    connect(m_dir1, &DirList::Change, this, [this] { Run([this] { FollowDirectory(); }); });
+    // Listing a folder can take long on a slow file system; like a scan it
+    // runs to its end on this thread, under the busy cursor.
+    connect(m_dir1, &DirList::openRequested, this, [this](const QByteArray& path) {
+        Run([this, path] { OpenFolder(path); }, true);
+    });
+    connect(m_dir1, &DirList::Change, this, [this] {
+        Run(
+            [this] {
+                try {
+                    FollowDirectory();
+                } catch (const Failure& failure) {
+                    throw Failure(failure.Message() + u' ' +
+                                      Tr("The folder list shows “%1”; no file of it can be "
+                                         "scanned, and the table is unchanged.")
+                                          .arg(m_dir1->Path()),
+                                  failure.Subject());
+                }
+            },
+            true);
+    });
     connect(m_command3, &QPushButton::clicked, this,
             [this] { Run([this] { ShowHeaders(*m_g, *m_f, m_standardRowHeight); }, true); });
     connect(m_command1, &QPushButton::clicked, this,
@@ -109,8 +129,22 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
 
 Form1::~Form1() = default;
 
+void Form1::OpenFolder(const QByteArray& nativePath)
+{
+    try {
+        m_dir1->SetNativePath(nativePath);
+    } catch (const Failure& failure) {
+        throw Failure(failure.Message() + u' ' +
+                          Tr("The folder list still shows “%1”, and the table is unchanged.")
+                              .arg(m_dir1->Path()),
+                      failure.Subject());
+    }
+}
+
 void Form1::Load()
 {
+    if (const std::optional<Failure>& failure = m_dir1->StartFailure())
+        Report(failure->Message(), failure->Subject());
     Run([this] {
         // Dir1 starts at the root when the current directory cannot be read;
         // the file list follows it there.
@@ -122,7 +156,12 @@ void Form1::Load()
 
 void Form1::FollowDirectory()
 {
-    m_f->SetNativePath(m_dir1->NativePath());
+    // The files come from the listing that opened the folder in Dir1, so
+    // that opening a folder reads it once.
+    if (std::optional<NameList> files = m_dir1->TakeFiles())
+        m_f->SetListing(m_dir1->NativePath(), std::move(*files));
+    else
+        m_f->SetNativePath(m_dir1->NativePath());
 }
 
 void Form1::Run(const std::function<void()>& operation, bool busy)
@@ -132,14 +171,26 @@ void Form1::Run(const std::function<void()>& operation, bool busy)
         operation();
     } catch (const Failure& failure) {
         cursor.Done();
-        Report(failure.Message());
+        Report(failure.Message(), failure.Subject());
     } catch (const std::exception& error) {
         cursor.Done();
-        Report(tr("The operation failed: %1").arg(QString::fromLocal8Bit(error.what())));
+        Report(tr("The operation failed: %1").arg(QString::fromLocal8Bit(error.what())), {});
     }
 }
 
-void Form1::Report(const QString& message)
+void Form1::Report(const QString& message, const QString& subject)
 {
-    QMessageBox::warning(this, windowTitle(), message);
+    // Names come from folders: they are shown as they are, never as markup.
+    QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    // A path longer than the screen loses its middle in the sentence; the
+    // details give it whole.
+    if (subject.size() > longestShownPath && message.contains(subject)) {
+        const qsizetype half = longestShownPath / 2;
+        QString shown = message;
+        shown.replace(subject, subject.left(half) + u'…' + subject.right(half));
+        box.setText(shown);
+        box.setDetailedText(subject);
+    }
+    box.exec();
 }

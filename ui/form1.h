@@ -46,7 +46,10 @@ private:
     void Load();
     // Runs one event's operation and reports its failure, if any.
     void Run(const std::function<void()>& operation, bool busy = false);
-    void Report(const QString& message);
+    // Opens a folder in Dir1; a failure says what the lists and the table show.
+    void OpenFolder(const QByteArray& nativePath);
+    // Tells the user; `subject` is the file or folder the message names.
+    void Report(const QString& message, const QString& subject);
 
     Grid* m_g = nullptr;
     FileList* m_f = nullptr;
