@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <random>
@@ -24,6 +25,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -74,6 +76,31 @@ private:
 
     QTemporaryDir m_dir;
     int m_count;
+};
+
+// A folder of a million entries of which three match: what the listing
+// keeps, and how long it takes, where nearly nothing is listed.
+constexpr int sparseEntries = 1000000;
+
+class SparseFolder
+{
+public:
+    SparseFolder()
+    {
+        const QByteArray root = QFile::encodeName(m_dir.path()) + '/';
+        for (int i = 0; i < sparseEntries + 3; ++i) {
+            const QByteArray name = i < sparseEntries ? "other_" + QByteArray::number(i) + ".dat"
+                                                      : "match_" + QByteArray::number(i) + ".3dz";
+            const int fd = ::open(QByteArray(root + name).constData(), O_WRONLY | O_CREAT, 0644);
+            if (fd == -1)
+                qFatal("cannot write the sparse benchmark folder");
+            ::close(fd);
+        }
+    }
+    QString Path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
 };
 
 // Built once and kept for the whole run; main() lets them go before the
@@ -146,6 +173,11 @@ void BM_Floor(benchmark::State& state)
 void BM_SyscallFloor(benchmark::State& state)
 {
     BM_FloorOf(state, &SyscallFloorScan);
+}
+
+void BM_PreCheckedSyscallFloor(benchmark::State& state)
+{
+    BM_FloorOf(state, &PreCheckedSyscallFloorScan);
 }
 
 void BM_Scan(benchmark::State& state)
@@ -285,6 +317,7 @@ void BM_PeakMemory(benchmark::State& state)
 
 BENCHMARK(BM_Floor)->Arg(1024)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_SyscallFloor)->Arg(1024)->Arg(4096)->Arg(largest);
+BENCHMARK(BM_PreCheckedSyscallFloor)->Arg(largest);
 BENCHMARK(BM_Scan)->Arg(1024)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_Search, one_in_100, keepsOneIn100)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_Search, every_other, keepsEveryOther)->Arg(4096)->Arg(largest);
@@ -292,8 +325,20 @@ BENCHMARK(BM_Restore)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_FilterFloor, one_in_100, keepsOneIn100)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_FilterFloor, every_other, keepsEveryOther)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_Paint)->Args({4096, 0})->Args({largest, 0})->Args({largest, 1});
+// A whole process that opens the million-entry folder, scans its three
+// files and paints once.
+void BM_SparseListing(benchmark::State& state)
+{
+    static const SparseFolder folder;
+    long peak = 0;
+    for (auto _ : state)
+        state.SetIterationTime(RunProcess(ORVANEL_BENCH_APP, folder.Path(), peak));
+    state.counters["peak_rss_mib"] = double(peak) / 1024.0;
+}
+
 BENCHMARK(BM_Startup)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_SparseListing)->UseManualTime()->Iterations(1);
 
 // Keeps the median of every benchmark, in seconds, and its memory counter.
 class MedianReporter final : public benchmark::ConsoleReporter
@@ -361,6 +406,8 @@ int main(int argc, char** argv)
                    {"BM_SyscallFloor/" + size});
     }
     const std::string big = std::to_string(largest);
+    PrintRatio(medians, "type check before the open/syscall floor at " + big,
+               "BM_PreCheckedSyscallFloor/" + big, {"BM_SyscallFloor/" + big});
     PrintRatio(medians, "scan growth " + big + "/4096", "BM_Scan/" + big, {"BM_Scan/4096"});
     PrintRatio(medians, "floor growth " + big + "/4096", "BM_Floor/" + big, {"BM_Floor/4096"});
     for (const std::string filter : {"one_in_100", "every_other"}) {
@@ -387,6 +434,16 @@ int main(int argc, char** argv)
         std::printf("peak memory after a %d-row scan: %.1f MiB\n", largest, orvanel->second);
         std::printf("peak memory of the minimal program: %.1f MiB\n", minimal->second);
         std::printf("peak memory - minimal (MiB): %.1f\n", orvanel->second - minimal->second);
+    }
+    const auto sparse = medians.mebibytes.find("BM_SparseListing/");
+    const auto sparseTime = medians.seconds.find("BM_SparseListing/");
+    const auto fullTime = medians.seconds.find("BM_PeakMemory/0");
+    if (sparse != medians.mebibytes.end() && sparseTime != medians.seconds.end() &&
+        fullTime != medians.seconds.end()) {
+        std::printf("%d entries, 3 matching: %.2f s, peak memory %.1f MiB "
+                    "(%d files: %.2f s, %.1f MiB)\n",
+                    sparseEntries, sparseTime->second, sparse->second, largest, fullTime->second,
+                    orvanel != medians.mebibytes.end() ? orvanel->second : 0.0);
     }
     benchmark::Shutdown();
     windows.clear();

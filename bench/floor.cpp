@@ -59,12 +59,25 @@ void AppendText(FloorRow& row, const unsigned char* field, ssize_t got)
             row.text += CharOf(field[i]);
 }
 
-template <bool checkType> std::vector<FloorRow> Scan(const std::string& folder)
+enum class Calls { Plain, Program, ProgramWithPreCheck };
+
+template <Calls calls> std::vector<FloorRow> Scan(const std::string& folder)
 {
+    constexpr bool checkType = calls != Calls::Plain;
     std::vector<FloorRow> rows = ListSorted(folder);
     std::string path = folder + '/';
     const std::size_t base = path.size();
+    const int dirFd =
+        calls == Calls::ProgramWithPreCheck ? open(folder.c_str(), O_RDONLY | O_DIRECTORY) : -1;
     for (FloorRow& row : rows) {
+        if (calls == Calls::ProgramWithPreCheck) {
+            // The entry's type, looked up relative to the folder, before the open.
+            struct stat entry
+            {
+            };
+            if (fstatat(dirFd, row.name.c_str(), &entry, 0) != 0 || !S_ISREG(entry.st_mode))
+                continue;
+        }
         path.resize(base);
         path += row.name;
         const int fd = checkType ? open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK)
@@ -85,6 +98,8 @@ template <bool checkType> std::vector<FloorRow> Scan(const std::string& folder)
         close(fd);
         AppendText(row, field, got);
     }
+    if (dirFd != -1)
+        close(dirFd);
     return rows;
 }
 
@@ -92,12 +107,17 @@ template <bool checkType> std::vector<FloorRow> Scan(const std::string& folder)
 
 std::vector<FloorRow> FloorScan(const std::string& folder)
 {
-    return Scan<false>(folder);
+    return Scan<Calls::Plain>(folder);
 }
 
 std::vector<FloorRow> SyscallFloorScan(const std::string& folder)
 {
-    return Scan<true>(folder);
+    return Scan<Calls::Program>(folder);
+}
+
+std::vector<FloorRow> PreCheckedSyscallFloorScan(const std::string& folder)
+{
+    return Scan<Calls::ProgramWithPreCheck>(folder);
 }
 
 std::size_t FloorFilter(const std::vector<std::u16string>& texts, const std::u16string& search)

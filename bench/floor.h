@@ -19,6 +19,11 @@ std::vector<FloorRow> FloorScan(const std::string& folder);
 // close. The limit for a scan under the program's rules.
 std::vector<FloorRow> SyscallFloorScan(const std::string& folder);
 
+// The syscall floor with one more call per file before the open: the entry's
+// type looked up relative to a descriptor of the folder, so that a device or
+// pipe swapped in would not even be opened. What that check would cost.
+std::vector<FloorRow> PreCheckedSyscallFloorScan(const std::string& folder);
+
 // The filter's work alone: for each text, upper-case it and look for the
 // upper-cased search text. Returns the number of matches.
 std::size_t FloorFilter(const std::vector<std::u16string>& texts, const std::u16string& search);

@@ -274,6 +274,11 @@ void GridTest::filter_data()
     QTest::newRow("file name is not searched") << texts << u"name"_s << QList<int>{};
     QTest::newRow("sharp s upper-cases to SS")
         << QStringList{u"Straße"_s, u"STRASSE"_s, u"strase"_s} << u"straße"_s << QList<int>{1, 2};
+    QTest::newRow("ASCII and other letters, short and long texts")
+        << QStringList{u"a~z[`]{@}"_s, u"ü-abc"_s, QString(40, u'q') + u"ABC"_s, u"A B C"_s}
+        << u"aBc"_s << QList<int>{2, 3};
+    QTest::newRow("punctuation is not upper-cased")
+        << QStringList{u"a~z[`]{@}"_s, u"A~Z{@]"_s} << u"~z[`]"_s << QList<int>{1};
 }
 
 void GridTest::filter()

@@ -3,6 +3,7 @@
 #include "fixture.h"
 #include "headerfile.h"
 #include "headertext.h"
+#include "interrupted.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,6 +33,7 @@ private Q_SLOTS:
     void readFailure();
     void opensReadOnly_data();
     void opensReadOnly();
+    void interruptedCallsAreRetriedBoundedly();
 
 private:
     QTemporaryDir m_dir;
@@ -212,6 +214,42 @@ void HeaderTextTest::opensReadOnly()
 #else
     QSKIP("reads open descriptors from /proc");
 #endif
+}
+
+// A call that fails with EINTR is tried again, a bounded number of times: a
+// file system that answers EINTR for ever must end in a failure, not a spin.
+// (A real one needs a FUSE server; the retry is the same code either way.)
+void HeaderTextTest::interruptedCallsAreRetriedBoundedly()
+{
+    int calls = 0;
+    const auto alwaysInterrupted = [&calls] {
+        ++calls;
+        errno = EINTR;
+        return -1;
+    };
+    QCOMPARE(RetryInterrupted(alwaysInterrupted), -1);
+    QCOMPARE(errno, EINTR);
+    QCOMPARE(calls, 1 + interruptedRetries);
+
+    calls = 0;
+    const auto answersOnTheThirdCall = [&calls] {
+        if (++calls < 3) {
+            errno = EINTR;
+            return -1;
+        }
+        return 14;
+    };
+    QCOMPARE(RetryInterrupted(answersOnTheThirdCall), 14);
+    QCOMPARE(calls, 3);
+
+    calls = 0;
+    const auto otherError = [&calls] {
+        ++calls;
+        errno = EIO;
+        return -1;
+    };
+    QCOMPARE(RetryInterrupted(otherError), -1);
+    QCOMPARE(calls, 1);
 }
 
 QTEST_GUILESS_MAIN(HeaderTextTest)

@@ -12,10 +12,10 @@
 #include "dirmodel.h"
 #include "filelist.h"
 #include "fixture.h"
+#include "folderlisting.h"
 #include "form1.h"
 #include "grid.h"
 #include "gridmodel.h"
-#include "folderlisting.h"
 #include "headerfile.h"
 #include "windowtest.h"
 
@@ -506,6 +506,11 @@ void RobustnessTest::folderGoneBeforeOpeningAnother()
     QVERIFY2(catcher.Last().contains(Shown(inner)), qPrintable(catcher.Last()));
     QVERIFY2(catcher.Last().contains(u"”: "_s + Fixture::MissingFolderReason() + u"."_s),
              qPrintable(catcher.Last()));
+    // The message says what the folder list and the table show now.
+    QVERIFY2(
+        catcher.Last().endsWith(
+            u"The folder list still shows “%1”, and the table is unchanged."_s.arg(Shown(folder))),
+        qPrintable(catcher.Last()));
     QCOMPARE(changes.count(), 0);
     QCOMPARE(dirs->Path(), Shown(folder));
     QCOMPARE(m_form->F()->Path(), Shown(folder));
@@ -644,8 +649,8 @@ void RobustnessTest::namesAreNeverMarkup()
     ShowHeader();
     QCOMPARE(catcher.Texts().size(), 2);
     QVERIFY(catcher.AllPlain());
-    QVERIFY2(catcher.Texts()[0].startsWith(u"Cannot open “%1”: %2. "_s.arg(
-                 Shown(file), Fixture::MissingFileReason())),
+    QVERIFY2(catcher.Texts()[0].startsWith(
+                 u"Cannot open “%1”: %2. "_s.arg(Shown(file), Fixture::MissingFileReason())),
              qPrintable(catcher.Texts()[0]));
     QVERIFY2(catcher.Texts()[0].endsWith(u"the header of the file before it is shown."_s),
              qPrintable(catcher.Texts()[0]));
