@@ -739,7 +739,7 @@ void RobustnessTest::startInAFolderDeeperThanThePathLimit()
     // The path is too long for the sentence: it is given whole in the details.
     QVERIFY(catcher.Details().constLast().endsWith(QString::fromLatin1(step)));
     QVERIFY(catcher.Last().contains(u'…'));
-    QCOMPARE(Cells(*m_form->G()).front(), titles);
+    QCOMPARE(Cells(*m_form->G()).constFirst(), titles);
     m_form.reset();
 }
 
@@ -752,7 +752,7 @@ void RobustnessTest::startInAFolderOfTooManyFiles()
     QCOMPARE(catcher.Texts().size(), 1);
     QVERIFY2(catcher.Last().contains(u"40000"_s), qPrintable(catcher.Last()));
     // The titles and widths do not depend on the folder.
-    QCOMPARE(Cells(*m_form->G()).front(), titles);
+    QCOMPARE(Cells(*m_form->G()).constFirst(), titles);
     QCOMPARE(m_form->G()->ColWidth(0), 2000);
     QCOMPARE(m_form->G()->ColWidth(1), 2000);
 }
