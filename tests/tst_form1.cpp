@@ -51,6 +51,7 @@ private Q_SLOTS:
     void dirListShowsVisibleSubfoldersSorted();
     void openWithDoubleClickThenShowHeader();
     void keyboardAlone();
+    void keysOfTheFolderListAndTheButton();
     void vanishedFolderKeepsThePath();
     void filter_data();
     void filter();
@@ -114,6 +115,8 @@ void Form1Test::layout()
     QCOMPARE(control->geometry(),
              Twips::ToPixels(twips.x(), twips.y(), twips.width(), twips.height()));
     QCOMPARE(control->isVisible(), visible);
+    // One font throughout: the grid's.
+    QCOMPARE(control->font(), m_form->G()->font());
     QVERIFY(!control->accessibleName().isEmpty());
     if (auto* button = qobject_cast<QPushButton*>(control)) {
         QCOMPARE(button->text(), text);
@@ -289,6 +292,38 @@ void Form1Test::keyboardAlone()
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(m_form->Command3()));
     QTest::keyClick(m_form->Command3(), Qt::Key_Space);
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"z.3dz"_s, u"ZED"_s}}));
+}
+
+// Backspace and Alt+Up open the parent, F5 reads the open folder again, and
+// Enter or Return press the focused button as Space does.
+void Form1Test::keysOfTheFolderListAndTheButton()
+{
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    DirList* dirs = m_form->Dir1();
+    dirs->SetPath(m_dir->filePath(u"one"_s));
+    dirs->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(dirs, Qt::Key_Backspace);
+    QCOMPARE(dirs->Path(), Shown(m_dir->path()));
+    dirs->SetPath(m_dir->filePath(u"two"_s));
+    QTest::keyClick(dirs, Qt::Key_Up, Qt::AltModifier);
+    QCOMPARE(dirs->Path(), Shown(m_dir->path()));
+    QCOMPARE(m_form->F()->Path(), Shown(m_dir->path()));
+
+    // A file that arrives shows after F5, with no other step.
+    QCOMPARE(m_form->F()->ListCount(), qint16(1));
+    Populate(m_dir->path(), {{"new.3dz", "NEW"}});
+    QTest::keyClick(dirs, Qt::Key_F5);
+    QCOMPARE(m_form->F()->ListCount(), qint16(2));
+
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        m_form->G()->SetRows(1);
+        m_form->Command3()->setFocus(Qt::OtherFocusReason);
+        QTest::keyClick(m_form->Command3(), key);
+        QCOMPARE(Cells(*m_form->G()),
+                 (QList<QStringList>{titles, {u"new.3dz"_s, u"NEW"_s}, {u"top.3dz"_s, u"TOP"_s}}));
+    }
+    QVERIFY(!m_form->Command3()->isDefault());
 }
 
 void Form1Test::vanishedFolderKeepsThePath()

@@ -1,9 +1,10 @@
 // Saves pictures of the window into the folder given on the command line: at
-// start, after a scan of a small sample folder made on the fly, and (on
-// Linux) after a scan that fails, with its message. Run by scripts/screenshot.
+// start, after a scan of a small sample folder made on the fly, and after a
+// scan that fails, with its message. Run by scripts/screenshot.
 
 #include "dirlist.h"
 #include "form1.h"
+#include "headerfile.h"
 
 #include <QApplication>
 #include <QDir>
@@ -82,11 +83,14 @@ int main(int argc, char* argv[])
     if (!Save(&form, out, u"scan.png"_s))
         return 1;
 
-#ifdef Q_OS_LINUX
-    // A file that cannot be read: the message, then the table it leaves.
+    // A file that goes away between the listing and its open: the message,
+    // then the table it leaves.
     const QString harbour = QDir(sample).filePath(u"harbour.3dz"_s);
-    if (!QFile::remove(harbour) || !QFile::link(u"/proc/self/mem"_s, harbour))
-        return 1;
+    const ScopedHeaderFileHooks hooks({[&harbour](const QByteArray& path) {
+                                           if (path.endsWith("harbour.3dz"))
+                                               QFile::remove(harbour);
+                                       },
+                                       {}});
     bool saved = false;
     QTimer::singleShot(300, &form, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
@@ -98,6 +102,5 @@ int main(int argc, char* argv[])
     QTest::qWait(50);
     if (!saved || !Save(&form, out, u"failure.png"_s))
         return 1;
-#endif
     return 0;
 }

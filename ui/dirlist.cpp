@@ -111,12 +111,21 @@ void DirList::RequestOpen(const QModelIndex& index)
 
 void DirList::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    const int key = event->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         RequestOpen(currentIndex());
-        event->accept();
+    } else if (key == Qt::Key_Backspace ||
+               (key == Qt::Key_Up && event->modifiers() == Qt::AltModifier)) {
+        // Up to the parent, as a file manager goes; the root has none.
+        if (m_model->OpenRow() > 0)
+            Q_EMIT openRequested(m_model->NativePathAt(m_model->OpenRow() - 1));
+    } else if (event->matches(QKeySequence::Refresh)) {
+        Q_EMIT refreshRequested();
+    } else {
+        QListView::keyPressEvent(event);
         return;
     }
-    QListView::keyPressEvent(event);
+    event->accept();
 }
 
 #include "dirlist.moc"

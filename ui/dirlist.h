@@ -12,9 +12,10 @@ class DirModel;
 
 // The directory list: the open folder with its ancestors above it and its
 // subfolders below. A click or the arrow keys select an entry; a double
-// click or Enter asks to open it (openRequested), and SetNativePath() opens a
-// folder, raising Change when the folder really changed. It starts at the
-// process's current directory.
+// click or Enter asks to open it, Backspace or Alt+Up to open the parent
+// (openRequested), F5 to read the open folder again (refreshRequested); and
+// SetNativePath() opens a folder, raising Change when the folder really
+// changed. It starts at the process's current directory.
 class DirList final : public QListView
 {
     Q_OBJECT
@@ -42,6 +43,8 @@ public:
 Q_SIGNALS:
     void Change();
     void openRequested(const QByteArray& nativePath);
+    // F5: the user asks for the open folder to be read again.
+    void refreshRequested();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

@@ -9,6 +9,7 @@
 #include "twips.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -30,9 +31,31 @@ Control* Place(Control* control, const QString& name, int left, int top, int wid
     return control;
 }
 
-QPushButton* Button(QWidget* parent, const QString& caption)
+// A button that Enter and Return press too, as Space does, the way Windows
+// users expect of a focused button; it is never the window's default.
+class Button final : public QPushButton
 {
-    auto* button = new QPushButton(caption, parent);
+    Q_OBJECT
+
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+            !event->isAutoRepeat()) {
+            event->accept();
+            click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
+QPushButton* MakeButton(QWidget* parent, const QString& caption)
+{
+    auto* button = new Button(caption, parent);
     button->setAutoDefault(false);
     button->setDefault(false);
     button->setAccessibleName(caption);
@@ -77,15 +100,19 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
     m_f = Place(new FileList(this), u"F"_s, 1110, 630, 975, 1650, false);
     m_f->setAccessibleName(tr("Files of the folder"));
     m_g = Place(new Grid(this), u"G"_s, 120, 150, 4365, 7815, true);
+    // One font throughout, as the classic window has: the grid's.
+    setFont(m_g->font());
     m_g->setAccessibleName(tr("Header texts"));
     m_text1 = Place(new QLineEdit(tr("Enter search text here"), this), u"Text1"_s, 4830, 240, 1815,
                     375, false);
     m_text1->setAccessibleName(tr("Search text"));
-    m_command1 = Place(Button(this, tr("Search")), u"Command1"_s, 4860, 780, 1845, 435, false);
-    m_command2 = Place(Button(this, tr("Restore")), u"Command2"_s, 4830, 1410, 1875, 465, false);
+    m_command1 = Place(MakeButton(this, tr("Search")), u"Command1"_s, 4860, 780, 1845, 435, false);
+    m_command2 =
+        Place(MakeButton(this, tr("Restore")), u"Command2"_s, 4830, 1410, 1875, 465, false);
     m_dir1 = Place(new DirList(this), u"Dir1"_s, 4740, 90, 2235, 4815, true);
     m_dir1->setAccessibleName(tr("Folders"));
-    m_command3 = Place(Button(this, tr("Show header")), u"Command3"_s, 5040, 5460, 1455, 885, true);
+    m_command3 =
+        Place(MakeButton(this, tr("Show header")), u"Command3"_s, 5040, 5460, 1455, 885, true);
 
     setTabOrder(m_f, m_g);
     setTabOrder(m_g, m_text1);
@@ -96,8 +123,15 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
 
     // Listing a folder can take long on a slow file system; like a scan it
     // runs to its end on this thread, under the busy cursor.
-    connect(m_dir1, &DirList::openRequested, this, [this](const QByteArray& path) {
-        Run([this, path] { OpenFolder(path); }, true);
+    connect(m_dir1, &DirList::openRequested, this,
+            [this](const QByteArray& path) { Run([this, path] { OpenFolder(path); }, true); });
+    connect(m_dir1, &DirList::refreshRequested, this, [this] {
+        Run(
+            [this] {
+                OpenFolder(m_dir1->NativePath());
+                FollowDirectory();
+            },
+            true);
     });
     connect(m_dir1, &DirList::Change, this, [this] {
         Run(
@@ -194,3 +228,5 @@ void Form1::Report(const QString& message, const QString& subject)
     }
     box.exec();
 }
+
+#include "form1.moc"
