@@ -45,7 +45,7 @@ Kind KindOf(DIR* dir, const dirent* entry)
     };
     if (::fstatat(::dirfd(dir), entry->d_name, &target, 0) != 0)
         return Kind::Other;
-    return S_ISREG(target.st_mode) ? Kind::File
+    return S_ISREG(target.st_mode)   ? Kind::File
            : S_ISDIR(target.st_mode) ? Kind::Folder
                                      : Kind::Other;
 }

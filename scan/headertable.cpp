@@ -22,6 +22,12 @@ constexpr int columnWidth = 2000;
 // every row below the titles when the scan failed before its first row (0).
 void ClearFrom(Grid& grid, qint32 row)
 {
+    // Before the first row, the table keeps its title row alone: blank rows
+    // would say nothing true.
+    if (row < 1) {
+        grid.SetRows(1);
+        return;
+    }
     const auto clear = [&grid](qint32 r, int col) {
         if (!grid.TextMatrix(r, col).isEmpty())
             grid.SetTextMatrix(r, col, QString());
@@ -86,9 +92,11 @@ void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight)
     writeTitles();
 }
 
-void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight)
+void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString& tableSays)
 {
     qint32 row = 0; // the row being scanned, 0 before the first
+    // A selection of the last table would mark rows of another folder.
+    grid.clearSelection();
     // The view hears of the rows once, when the scan ends or fails.
     const GridModel::WriteBatch batch(*grid.Contents());
     try {
@@ -102,12 +110,22 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight)
             grid.SetTextMatrix(row, 1, ReadHeaderText(file));
             file.Close();
         }
+        tableSays = last == 1 ? Tr("Headers of %1: 1 file").arg(files.Path())
+                              : Tr("Headers of %1: %2 files").arg(files.Path()).arg(last);
     } catch (const Failure& failure) {
         // Nothing of an earlier scan may pass for this one's result.
         ClearFrom(grid, row);
-        throw Failure(failure.Message() + u' ' + TableAfterFailure(row), failure.Subject());
+        tableSays = TableAfterFailure(row);
+        throw Failure(failure.Message() + u' ' + tableSays, failure.Subject());
     } catch (...) {
         ClearFrom(grid, row);
+        tableSays = TableAfterFailure(row);
         throw;
     }
+}
+
+void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight)
+{
+    QString tableSays;
+    ShowHeaders(grid, files, standardRowHeight, tableSays);
 }

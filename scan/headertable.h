@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QString>
 #include <QtGlobal>
 
 class FileList;
@@ -15,6 +16,9 @@ void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight);
 // what the table now shows. A file that cannot be opened or read stops it at
 // its row: the rows before it stay complete and its name stays written. A
 // folder that cannot be listed, or holds too many files, stops it before the
-// first row. Either way nothing of an earlier scan is left in the rows the
-// scan did not complete.
+// first row, and the table keeps its title row alone. Either way nothing of
+// an earlier scan is left in the rows the scan did not complete.
 void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight);
+// The same, and `tableSays` tells afterwards, also after a failure, what the
+// table shows: "Headers of /data/models: 40 files", or the failure's words.
+void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString& tableSays);

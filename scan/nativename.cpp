@@ -40,8 +40,7 @@ QString VisibleText(const QString& text)
         else if (unit == 0x7F)
             shown += QChar(char16_t(0x2421));
         else if (NeedsMark(unit))
-            shown += u"\\u{"_s + QString::number(unit, 16).toUpper().rightJustified(4, u'0') +
-                     u'}';
+            shown += u"\\u{"_s + QString::number(unit, 16).toUpper().rightJustified(4, u'0') + u'}';
         else
             shown += c;
     }

@@ -10,6 +10,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void openWithDoubleClickThenShowHeader();
     void keyboardAlone();
     void keysOfTheFolderListAndTheButton();
+    void tableSaysWhatItShows();
     void vanishedFolderKeepsThePath();
     void filter_data();
     void filter();
@@ -324,6 +326,31 @@ void Form1Test::keysOfTheFolderListAndTheButton()
                  (QList<QStringList>{titles, {u"new.3dz"_s, u"NEW"_s}, {u"top.3dz"_s, u"TOP"_s}}));
     }
     QVERIFY(!m_form->Command3()->isDefault());
+}
+
+// The table's title row tooltip and its accessible description name the
+// folder and the count, or say what a failed scan left; a scan drops the
+// selection of the table it replaces.
+void Form1Test::tableSaysWhatItShows()
+{
+    const QString one = m_dir->filePath(u"one"_s);
+    m_form->Dir1()->SetPath(one);
+    m_form->Command3()->click();
+    const QString says = u"Headers of %1: 2 files"_s.arg(Shown(one));
+    QCOMPARE(m_form->G()->accessibleDescription(), says);
+    QVERIFY(m_form->G()->horizontalHeader()->toolTip().contains(says));
+
+    m_form->G()->selectAll();
+    QVERIFY(m_form->G()->selectionModel()->hasSelection());
+    m_form->Command3()->click();
+    QVERIFY(!m_form->G()->selectionModel()->hasSelection());
+
+    QVERIFY(QDir(one).removeRecursively());
+    MessageCatcher catcher;
+    m_form->Command3()->click();
+    QCOMPARE(catcher.Texts().size(), 1);
+    QCOMPARE(m_form->G()->accessibleDescription(), u"The table is now empty."_s);
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles}));
 }
 
 void Form1Test::vanishedFolderKeepsThePath()

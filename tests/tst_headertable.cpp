@@ -250,9 +250,10 @@ void HeaderTableTest::countOverflowBeforeRowsAreWritten()
         QVERIFY2(failure.Message().endsWith(u"The table is now empty."_s),
                  qPrintable(failure.Message()));
     }
-    // Rows is never written: the earlier scan's row count stays, its text does not.
-    const QStringList empty{QString(), QString()};
-    QCOMPARE(Cells(table.grid), (QList<QStringList>{titles, empty, empty}));
+    // The overflow comes before the rows are made; then the table keeps its
+    // title row alone, as the message says.
+    QCOMPARE(Cells(table.grid), (QList<QStringList>{titles}));
+    QCOMPARE(table.grid.model()->rowCount(), 0);
 }
 
 QTEST_MAIN(HeaderTableTest)

@@ -455,7 +455,7 @@ void RobustnessTest::folderGoneBeforeShowHeader()
     QVERIFY2(message.contains(u"”: "_s + Fixture::MissingFolderReason() + u". "_s),
              qPrintable(message));
     QVERIFY2(message.endsWith(u"The table is now empty."_s), qPrintable(message));
-    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, EmptyRow(), EmptyRow()}));
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles}));
     QCOMPARE(m_form->F()->ListCount(), qint16(0));
     QVERIFY(!QApplication::overrideCursor());
 
@@ -558,7 +558,7 @@ void RobustnessTest::tooManyFiles()
         QVERIFY2(message.contains(limit), qPrintable(message));
     }
     QVERIFY2(catcher.Last().endsWith(u"The table is now empty."_s), qPrintable(catcher.Last()));
-    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, EmptyRow()}));
+    QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles}));
 
     const qsizetype messages = catcher.Texts().size();
     Open(small);

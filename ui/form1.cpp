@@ -5,10 +5,12 @@
 #include "filelist.h"
 #include "grid.h"
 #include "headertable.h"
+#include "plaintext.h"
 #include "rowfilter.h"
 #include "twips.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -148,8 +150,13 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
             },
             true);
     });
-    connect(m_command3, &QPushButton::clicked, this,
-            [this] { Run([this] { ShowHeaders(*m_g, *m_f, m_standardRowHeight); }, true); });
+    connect(m_command3, &QPushButton::clicked, this, [this] {
+        QString tableSays;
+        Run([this, &tableSays] { ShowHeaders(*m_g, *m_f, m_standardRowHeight, tableSays); }, true);
+        // What the table shows, for a look at its titles and for screen readers.
+        m_g->horizontalHeader()->setToolTip(PlainToolTip(tableSays));
+        m_g->setAccessibleDescription(tableSays);
+    });
     connect(m_command1, &QPushButton::clicked, this,
             [this] { Run([this] { SearchRows(*m_g, m_text1->text(), m_standardRowHeight); }); });
     connect(m_command2, &QPushButton::clicked, this,
