@@ -3,6 +3,7 @@
 #include "gridmodel.h"
 #include "twips.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -66,6 +67,21 @@ Grid::Grid(QWidget* parent) : QTableView(parent)
         if (!m_settingColWidth && col >= 0 && size_t(col) < m_colWidths.size())
             m_colWidths[size_t(col)] = Twips::FromPixels(pixels);
     });
+
+    // The menu of the table, with the usual shortcuts.
+    auto* copy = new QAction(tr("Copy"), this);
+    copy->setShortcut(QKeySequence::Copy);
+    connect(copy, &QAction::triggered, this, &Grid::CopySelection);
+    auto* copyAll = new QAction(tr("Copy all"), this);
+    connect(copyAll, &QAction::triggered, this, &Grid::CopyAll);
+    auto* selectAllRows = new QAction(tr("Select all"), this);
+    selectAllRows->setShortcut(QKeySequence::SelectAll);
+    connect(selectAllRows, &QAction::triggered, this, &QAbstractItemView::selectAll);
+    for (QAction* action : {copy, copyAll, selectAllRows}) {
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    }
+    setContextMenuPolicy(Qt::ActionsContextMenu);
 
     connect(m_model, &GridModel::rowHeightsPending, this, [this] {
         QMetaObject::invokeMethod(this, &Grid::ApplyRowHeights, Qt::QueuedConnection);
@@ -186,28 +202,61 @@ void Grid::keyPressEvent(QKeyEvent* event)
     QTableView::keyPressEvent(event);
 }
 
-void Grid::CopySelection() const
+namespace {
+
+// A cell as a spreadsheet reads tab-separated text: quoted, with its quotes
+// doubled, when it holds a tab, a line break or a quote.
+QString TsvCell(const QString& text)
+{
+    if (!text.contains(u'\t') && !text.contains(u'\n') && !text.contains(u'\r') &&
+        !text.contains(u'"'))
+        return text;
+    QString quoted = text;
+    quoted.replace(u'"', u"\"\""_s);
+    return u'"' + quoted + u'"';
+}
+
+} // namespace
+
+QString Grid::SelectionText() const
 {
     QModelIndexList cells = selectionModel()->selectedIndexes();
-    if (cells.isEmpty())
-        return;
     std::sort(cells.begin(), cells.end(), [](const QModelIndex& a, const QModelIndex& b) {
         return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
     });
     QString text;
-    int row = cells.front().row();
-    bool firstInRow = true;
-    for (const QModelIndex& cell : std::as_const(cells)) {
-        if (cell.row() != row) {
-            text += u'\n';
-            row = cell.row();
-            firstInRow = true;
-        }
-        if (!firstInRow)
-            text += u'\t';
-        text += cell.data().toString();
-        firstInRow = false;
+    for (qsizetype i = 0; i < cells.size(); ++i) {
+        if (i > 0)
+            text += cells[i].row() != cells[i - 1].row() ? u'\n' : u'\t';
+        text += TsvCell(cells[i].data().toString());
     }
-    text += u'\n';
-    QApplication::clipboard()->setText(text);
+    return cells.isEmpty() ? text : text + u'\n';
+}
+
+QString Grid::AllText() const
+{
+    QString text;
+    const auto addRow = [&text, this](int gridRow) {
+        for (int col = 0; col < m_model->Cols(); ++col) {
+            if (col > 0)
+                text += u'\t';
+            text += TsvCell(m_model->TextMatrix(gridRow, col));
+        }
+        text += u'\n';
+    };
+    addRow(0);
+    for (int viewRow = 0; viewRow < m_model->rowCount(); ++viewRow)
+        addRow(m_model->GridRow(viewRow));
+    return text;
+}
+
+void Grid::CopySelection() const
+{
+    if (selectionModel()->hasSelection())
+        QApplication::clipboard()->setText(SelectionText());
+}
+
+void Grid::CopyAll() const
+{
+    QApplication::clipboard()->setText(AllText());
 }

@@ -9,8 +9,8 @@ class GridModel;
 // The results table: a view over its own GridModel, with the operations the
 // program uses, every size in twips. Row 0 is the fixed title row, shown as
 // the horizontal header so that it stays in place when the table scrolls; no
-// column is fixed and no cell can be edited. Ctrl+C copies the selected cells
-// as tab-separated text.
+// column is fixed and no cell can be edited. Its context menu copies the
+// selection (Ctrl+C) or the whole table, and selects all (Ctrl+A).
 class Grid final : public QTableView
 {
     Q_OBJECT
@@ -40,11 +40,17 @@ public:
     // measure may run it at once.
     void ApplyRowHeights();
 
+    // The selected cells, or every shown row with the titles first, as
+    // tab-separated text, one line a row, that pastes into a spreadsheet.
+    QString SelectionText() const;
+    QString AllText() const;
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void CopySelection() const;
+    void CopyAll() const;
     void ApplyRowSizes();
 
     GridModel* m_model = nullptr;

@@ -4,6 +4,7 @@
 #include "twips.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -28,6 +29,7 @@ private Q_SLOTS:
     void titleRowIsTheHeader();
     void columnWidthsInTwips();
     void copiesSelectionAsTabSeparatedText();
+    void copiesAllShownRowsQuotedAsASpreadsheetReadsThem();
     void twipsConversion_data();
     void twipsConversion();
     void filter_data();
@@ -236,6 +238,40 @@ void GridTest::copiesSelectionAsTabSeparatedText()
     QApplication::clipboard()->clear();
     QTest::keySequence(m_grid, QKeySequence::Copy);
     QCOMPARE(QApplication::clipboard()->text(), u"b.3dz\tT2\nc.3dz\tT3\n"_s);
+}
+
+void GridTest::copiesAllShownRowsQuotedAsASpreadsheetReadsThem()
+{
+    m_grid->SetRows(4);
+    m_grid->SetTextMatrix(0, 0, u"name"_s);
+    m_grid->SetTextMatrix(0, 1, u"text"_s);
+    m_grid->SetTextMatrix(1, 0, u"tab\there"_s);
+    m_grid->SetTextMatrix(1, 1, u"say \"hi\""_s);
+    m_grid->SetTextMatrix(2, 0, u"hidden"_s);
+    m_grid->SetTextMatrix(3, 0, u"line\nbreak"_s);
+    m_grid->SetTextMatrix(3, 1, u"plain"_s);
+    m_grid->SetRowHeight(2, 0);
+    m_grid->ApplyRowHeights();
+    QCOMPARE(m_grid->AllText(), u"name\ttext\n"
+                                u"\"tab\there\"\t\"say \"\"hi\"\"\"\n"
+                                u"\"line\nbreak\"\tplain\n"_s);
+
+    // The menu's actions, and Ctrl+A through them.
+    QStringList menu;
+    for (const QAction* action : m_grid->actions())
+        menu << action->text() + u'|' + action->shortcut().toString(QKeySequence::PortableText);
+    QCOMPARE(menu, (QStringList{u"Copy|Ctrl+C"_s, u"Copy all|"_s, u"Select all|Ctrl+A"_s}));
+    QCOMPARE(m_grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+    m_grid->show();
+    m_grid->setFocus();
+    QTest::keySequence(m_grid, QKeySequence::SelectAll);
+    QCOMPARE(m_grid->selectionModel()->selectedIndexes().size(), 4);
+    QApplication::clipboard()->clear();
+    m_grid->actions().at(1)->trigger();
+    QCOMPARE(QApplication::clipboard()->text(), m_grid->AllText());
+    QTest::keySequence(m_grid, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(),
+             u"\"tab\there\"\t\"say \"\"hi\"\"\"\n\"line\nbreak\"\tplain\n"_s);
 }
 
 void GridTest::twipsConversion_data()
