@@ -2,12 +2,16 @@
 
 #include "plaintext.h"
 
+#include <QApplication>
+#include <QStyle>
+
 #include <algorithm>
 #include <stdexcept>
 
 GridModel::GridModel(int rows, int cols, int defaultRowHeight, QObject* parent)
     : QAbstractTableModel(parent), m_rows(rows), m_cols(cols), m_defaultRowHeight(defaultRowHeight),
-      m_cells(size_t(rows) * size_t(cols)), m_heights(size_t(rows), defaultRowHeight)
+      m_cells(size_t(rows) * size_t(cols)), m_tips(m_cells.size()),
+      m_heights(size_t(rows), defaultRowHeight)
 {
     if (rows < 1 || cols < 1 || defaultRowHeight < 1)
         throw std::invalid_argument("GridModel needs a title row, a column and a row height");
@@ -62,6 +66,7 @@ void GridModel::SetRows(int rows)
         const int oldRows = m_rows;
         m_rows = rows;
         m_cells.resize(size_t(rows) * size_t(m_cols));
+        m_tips.resize(m_cells.size());
         m_heights.resize(size_t(rows), m_defaultRowHeight);
         if (!m_allShown)
             for (int row = oldRows; row < rows; ++row)
@@ -81,6 +86,10 @@ void GridModel::SetRows(int rows)
     m_rows = rows;
     m_cells.resize(size_t(rows) * size_t(m_cols));
     m_cells.shrink_to_fit();
+    m_tips.resize(m_cells.size());
+    m_tips.shrink_to_fit();
+    if (m_stoppedRow >= rows)
+        m_stoppedRow = -1;
     m_heights.resize(size_t(rows));
     m_heights.shrink_to_fit();
     if (!m_allShown)
@@ -146,6 +155,26 @@ void GridModel::EndWrites()
     Q_EMIT dataChanged(index(first, 0), index(last, m_cols - 1), {Qt::DisplayRole});
 }
 
+void GridModel::SetToolTip(int row, int col, const QString& text)
+{
+    CheckCell(row, col);
+    m_tips[size_t(row) * size_t(m_cols) + size_t(col)] = text;
+}
+
+void GridModel::SetStoppedRow(int row, const QString& reason)
+{
+    if (row != -1)
+        CheckRow(row);
+    const int before = m_stoppedRow;
+    m_stoppedRow = row;
+    m_stoppedReason = reason;
+    for (const int changed : {before, row}) {
+        if (const int viewRow = ViewRow(changed); viewRow >= 0)
+            Q_EMIT dataChanged(index(viewRow, 0), index(viewRow, 0),
+                               {Qt::DecorationRole, Qt::ToolTipRole});
+    }
+}
+
 int GridModel::RowHeight(int row) const
 {
     CheckRow(row);
@@ -204,11 +233,25 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    if (role == Qt::DisplayRole)
-        return TextMatrix(GridRow(index.row()), index.column());
-    if (role == Qt::ToolTipRole)
-        return PlainToolTip(TextMatrix(GridRow(index.row()), index.column()));
-    return {};
+    const int row = GridRow(index.row());
+    const int col = index.column();
+    const bool stopped = row == m_stoppedRow && col == 0;
+    switch (role) {
+    case Qt::DisplayRole:
+        return TextMatrix(row, col);
+    case Qt::DecorationRole:
+        if (stopped)
+            return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
+        return {};
+    case Qt::ToolTipRole: {
+        if (stopped)
+            return PlainToolTip(m_stoppedReason);
+        const QString& tip = m_tips[size_t(row) * size_t(m_cols) + size_t(col)];
+        return PlainToolTip(tip.isEmpty() ? TextMatrix(row, col) : tip);
+    }
+    default:
+        return {};
+    }
 }
 
 QVariant GridModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -31,6 +31,13 @@ public:
     const QString& TextMatrix(int row, int col) const;
     void SetTextMatrix(int row, int col, const QString& text);
 
+    // A cell's tooltip beside its text; a cell without one shows its text.
+    void SetToolTip(int row, int col, const QString& text);
+    // The row at which a scan stopped: its name cell shows a warning icon and
+    // `reason` as its tooltip. -1 marks none.
+    void SetStoppedRow(int row, const QString& reason = {});
+    int StoppedRow() const { return m_stoppedRow; }
+
     // While a batch is open, cell writes below the title row send no
     // dataChanged each; closing it sends one for the rows written. A scan
     // writes tens of thousands of cells.
@@ -81,6 +88,9 @@ private:
     int m_cols = 0;
     int m_defaultRowHeight = 0;
     std::vector<QString> m_cells;
+    std::vector<QString> m_tips;
+    int m_stoppedRow = -1;
+    QString m_stoppedReason;
     std::vector<int> m_heights;
     // The grid rows the view shows, ascending; unused while m_allShown.
     std::vector<int> m_shown;

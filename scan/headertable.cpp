@@ -32,11 +32,11 @@ void ClearFrom(Grid& grid, qint32 row)
         if (!grid.TextMatrix(r, col).isEmpty())
             grid.SetTextMatrix(r, col, QString());
     };
-    if (row >= 1)
-        clear(row, 1);
-    for (qint32 later = std::max(row + 1, 1); later < grid.Rows(); ++later) {
+    clear(row, 1);
+    for (qint32 later = row + 1; later < grid.Rows(); ++later) {
         clear(later, 0);
         clear(later, 1);
+        grid.Contents()->SetToolTip(later, 1, {});
     }
 }
 
@@ -95,8 +95,9 @@ void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight)
 void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString& tableSays)
 {
     qint32 row = 0; // the row being scanned, 0 before the first
-    // A selection of the last table would mark rows of another folder.
+    // A selection or a mark of the last table would point at another folder.
     grid.clearSelection();
+    grid.Contents()->SetStoppedRow(-1);
     // The view hears of the rows once, when the scan ends or fails.
     const GridModel::WriteBatch batch(*grid.Contents());
     try {
@@ -107,7 +108,9 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
             const qint16 entry = Checked::ToInt16(row - 1, "The file list index");
             grid.SetTextMatrix(row, 0, files.List(entry));
             HeaderFile file(FullPath(files.NativePath(), files.NativeList(entry)));
-            grid.SetTextMatrix(row, 1, ReadHeaderText(file));
+            const HeaderField field = ReadHeaderField(file);
+            grid.SetTextMatrix(row, 1, field.text);
+            grid.Contents()->SetToolTip(row, 1, HeaderFieldDescription(field.bytes, file.Size()));
             file.Close();
         }
         tableSays = last == 1 ? Tr("Headers of %1: 1 file").arg(files.Path())
@@ -115,6 +118,11 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
     } catch (const Failure& failure) {
         // Nothing of an earlier scan may pass for this one's result.
         ClearFrom(grid, row);
+        if (row >= 1) {
+            // The row keeps its name; the mark says why it has no text.
+            grid.Contents()->SetStoppedRow(row, failure.Message());
+            grid.Contents()->SetToolTip(row, 1, {});
+        }
         tableSays = TableAfterFailure(row);
         throw Failure(failure.Message() + u' ' + tableSays, failure.Subject());
     } catch (...) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 
@@ -17,3 +18,15 @@ QString HeaderTextOfField(QByteArrayView field);
 // Reads the header field of the open file and returns its text; the file
 // stays open. A read error throws Failure.
 QString ReadHeaderText(HeaderFile& file);
+
+// The header field's bytes as one read gave them, with the text made of them.
+struct HeaderField
+{
+    QByteArray bytes;
+    QString text;
+};
+HeaderField ReadHeaderField(HeaderFile& file);
+
+// The field's bytes in hexadecimal, the skipped ones (below 32) in brackets,
+// and the file's size: "4E 41 [00] 4D …; file size 1234 bytes".
+QString HeaderFieldDescription(QByteArrayView field, qint64 fileSize);

@@ -5,6 +5,7 @@
 #include "gridmodel.h"
 #include "headerfile.h"
 #include "headertable.h"
+#include "plaintext.h"
 #include "twips.h"
 
 #include <QAbstractItemModelTester>
@@ -39,6 +40,7 @@ class HeaderTableTest : public QObject
 private Q_SLOTS:
     void prepareTable();
     void scanFillsTheTable();
+    void headerBytesInTheTooltip();
     void scanOfAFolderWithoutFiles();
     void smallerFolderAfterALargerOne();
     void scanAtTheRootOfADrive();
@@ -98,6 +100,29 @@ void HeaderTableTest::scanFillsTheTable()
     if (before < 0)
         QSKIP("open descriptors cannot be counted here (no /proc/self/fd)");
     QCOMPARE(after, before);
+}
+
+// The tooltip of a header text gives the 14 bytes it was made of, the left
+// out ones in brackets, and the file's size; the next scan drops a stop mark.
+void HeaderTableTest::headerBytesInTheTooltip()
+{
+    QTemporaryDir dir;
+    Populate(dir.path(), {{"a.3dz", QByteArray("AB\0\tCD", 6)}});
+    Fixture::WriteBytes(Fixture::Join(Fixture::Native(dir.path()), "short.3dz"), "\x01\x02Hi");
+    Table table;
+    table.files.SetPath(dir.path());
+    table.grid.Contents()->SetStoppedRow(1, u"old"_s);
+    ShowHeaders(table.grid, table.files, table.standardRowHeight);
+    QCOMPARE(table.grid.Contents()->StoppedRow(), -1);
+    const QAbstractItemModel* model = table.grid.model();
+    QCOMPARE(model->index(0, 1).data().toString(), u"ABCD"_s);
+    QCOMPARE(
+        model->index(0, 1).data(Qt::ToolTipRole).toString(),
+        PlainToolTip(u"Header bytes 41 42 [00] [09] 43 44 [00] [00] [00] [00] [00] [00] [00] "
+                     "[00]; file size 31 bytes (bytes in brackets are left out of the text)"_s));
+    QCOMPARE(model->index(1, 1).data(Qt::ToolTipRole).toString(),
+             PlainToolTip(u"Header bytes 48 69; file size 4 bytes (bytes in brackets are left "
+                          "out of the text)"_s));
 }
 
 void HeaderTableTest::scanOfAFolderWithoutFiles()
@@ -220,7 +245,6 @@ void HeaderTableTest::failureInTheMiddle()
         QVERIFY2(failure.Message().endsWith(u"the headers of the 2 files before it are shown."_s),
                  qPrintable(failure.Message()));
     }
-    ORVANEL_CHECK_NO_DESCRIPTOR_LEFT(before);
     // Rows before the failure are complete, the failing row has its name, and
     // nothing of the other folder's scan is left below.
     QCOMPARE(Cells(table.grid), (QList<QStringList>{titles,
@@ -228,6 +252,17 @@ void HeaderTableTest::failureInTheMiddle()
                                                     {u"2.3dz"_s, u"two"_s},
                                                     {u"3.3dz"_s, QString()},
                                                     {QString(), QString()}}));
+    // The row it stopped at is marked, with the reason, so that it does not
+    // pass for a file with an empty header; no tooltip of the old scan stays.
+    const QAbstractItemModel* model = table.grid.model();
+    QCOMPARE(table.grid.Contents()->StoppedRow(), 3);
+    QVERIFY(!model->index(2, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
+    QVERIFY(model->index(1, 0).data(Qt::DecorationRole).isNull());
+    const QString tip = model->index(2, 0).data(Qt::ToolTipRole).toString();
+    QVERIFY2(tip.contains(reason.toHtmlEscaped()), qPrintable(tip));
+    QVERIFY(model->index(0, 1).data(Qt::ToolTipRole).toString().contains(u"Header bytes"_s));
+    QVERIFY(!model->index(3, 1).data(Qt::ToolTipRole).toString().contains(u"Header bytes"_s));
+    ORVANEL_CHECK_NO_DESCRIPTOR_LEFT(before);
 }
 
 void HeaderTableTest::countOverflowBeforeRowsAreWritten()
