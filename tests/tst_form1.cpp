@@ -9,6 +9,7 @@
 #include "windowtest.h"
 
 #include <QAbstractItemModelTester>
+#include <QAccessible>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -54,6 +55,7 @@ private Q_SLOTS:
     void keyboardAlone();
     void keysOfTheFolderListAndTheButton();
     void tableSaysWhatItShows();
+    void whatAssistiveToolsAreTold();
     void vanishedFolderKeepsThePath();
     void filter_data();
     void filter();
@@ -351,6 +353,44 @@ void Form1Test::tableSaysWhatItShows()
     QCOMPARE(catcher.Texts().size(), 1);
     QCOMPARE(m_form->G()->accessibleDescription(), u"The table is now empty."_s);
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles}));
+}
+
+// Through Qt's accessibility interfaces, as a screen reader asks: the window
+// is a window, the hidden controls are invisible and offer no items, and the
+// folder list's items say their level and which one is open.
+void Form1Test::whatAssistiveToolsAreTold()
+{
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(m_form.get());
+    QVERIFY(window);
+    QCOMPARE(window->role(), QAccessible::Window);
+    QCOMPARE(window->text(QAccessible::Name), u"Orvanel"_s);
+
+    m_form->Dir1()->SetPath(m_dir->filePath(u"one"_s));
+    QCOMPARE(m_form->F()->ListCount(), qint16(2));
+    for (QWidget* hidden : {static_cast<QWidget*>(m_form->F()),
+                            static_cast<QWidget*>(m_form->Text1()),
+                            static_cast<QWidget*>(m_form->Command1()),
+                            static_cast<QWidget*>(m_form->Command2())}) {
+        QAccessibleInterface* control = QAccessible::queryAccessibleInterface(hidden);
+        QVERIFY(control);
+        QVERIFY2(control->state().invisible, qPrintable(hidden->objectName()));
+        for (int child = 0; child < control->childCount(); ++child) {
+            QVERIFY2(control->child(child)->state().invisible ||
+                         control->child(child)->role() != QAccessible::ListItem,
+                     qPrintable(hidden->objectName()));
+        }
+    }
+
+    const DirModel* folders = m_form->Dir1()->Folders();
+    const int open = folders->OpenRow();
+    QCOMPARE(folders->index(open).data(Qt::AccessibleDescriptionRole).toString(),
+             u"level %1, the open folder"_s.arg(open + 1));
+    QCOMPARE(folders->index(0).data(Qt::AccessibleDescriptionRole).toString(),
+             u"level 1, a folder above the open one"_s);
+    QVERIFY(m_form->G()->isVisible());
+    QVERIFY(!QAccessible::queryAccessibleInterface(m_form->G())->state().invisible);
 }
 
 void Form1Test::vanishedFolderKeepsThePath()

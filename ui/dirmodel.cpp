@@ -2,6 +2,7 @@
 
 #include "folderlisting.h"
 #include "nativename.h"
+#include "failure.h"
 #include "paths.h"
 #include "plaintext.h"
 
@@ -68,6 +69,12 @@ QVariant DirModel::data(const QModelIndex& index, int role) const
             return bold;
         }
         return {};
+    case Qt::AccessibleDescriptionRole:
+        // What the indent and the icons show.
+        return index.row() == m_openRow
+                   ? Tr("level %1, the open folder").arg(row.depth + 1)
+               : index.row() < m_openRow ? Tr("level %1, a folder above the open one").arg(row.depth + 1)
+                                         : Tr("level %1, a subfolder").arg(row.depth + 1);
     case DepthRole:
         return row.depth;
     default:

@@ -9,6 +9,7 @@
 #include "rowfilter.h"
 #include "twips.h"
 
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -55,6 +56,21 @@ protected:
     }
 };
 
+// What assistive tools are told of the window: a window (not a filler), and
+// of the hidden file list nothing but that it is there and not shown; its
+// items would otherwise be offered as if they were on screen.
+QAccessibleInterface* AccessibleOf(const QString& className, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (className == u"Form1")
+        return new QAccessibleWidget(widget, QAccessible::Window, widget->windowTitle());
+    if (className == u"FileList" && widget->isHidden())
+        return new QAccessibleWidget(widget, QAccessible::List);
+    return nullptr;
+}
+
 QPushButton* MakeButton(QWidget* parent, const QString& caption)
 {
     auto* button = new Button(caption, parent);
@@ -90,6 +106,11 @@ private:
 
 Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
 {
+    static const bool accessibleFactory = [] {
+        QAccessible::installFactory(&AccessibleOf);
+        return true;
+    }();
+    Q_UNUSED(accessibleFactory);
     setObjectName(u"Form1"_s);
     setWindowTitle(tr("Orvanel"));
     // A fixed single border: no resizing, no minimise or maximise button.
