@@ -24,6 +24,7 @@ need_packages() {
 build_packages=(cmake ninja-build g++ qt6-base-dev fonts-dejavu-core)
 display_packages=(xvfb xauth)
 clang_packages=(clang)
+packaging_packages=(desktop-file-utils appstream dpkg-dev)
 
 # Clang's sanitizer runtime comes with clang through its recommended
 # packages; where it did not, installs it for the clang on the PATH.

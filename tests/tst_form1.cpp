@@ -136,6 +136,10 @@ void Form1Test::window()
 {
     QCOMPARE(m_form->objectName(), u"Form1"_s);
     QCOMPARE(m_form->windowTitle(), u"Orvanel"_s);
+    // The program's own icon, at the sizes desktops ask for.
+    const QList<QSize> sizes = m_form->windowIcon().availableSizes();
+    for (const int size : {16, 32, 48, 256})
+        QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
     const QSize size(Twips::ToPixels(7050), Twips::ToPixels(8310));
     QCOMPARE(m_form->size(), size);
     QCOMPARE(m_form->minimumSize(), size);

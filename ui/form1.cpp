@@ -11,6 +11,7 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QIcon>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -113,6 +114,10 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
     Q_UNUSED(accessibleFactory);
     setObjectName(u"Form1"_s);
     setWindowTitle(tr("Orvanel"));
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(u":/icons/orvanel-%1.png"_s.arg(size), QSize(size, size));
+    setWindowIcon(icon);
     // A fixed single border: no resizing, no minimise or maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Makes the Debian package of the build in $1 and checks what it installs:
+# the program, its desktop entry, metainfo and icons, and the Qt it needs.
+set -eu
+build="$1"
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
+deb="$(ls "$out"/*.deb)"
+contents="$(dpkg-deb -c "$deb")"
+for path in ./usr/bin/orvanel \
+    ./usr/share/applications/org.orvanel.Orvanel.desktop \
+    ./usr/share/metainfo/org.orvanel.Orvanel.metainfo.xml \
+    ./usr/share/icons/hicolor/scalable/apps/org.orvanel.Orvanel.svg \
+    ./usr/share/icons/hicolor/48x48/apps/org.orvanel.Orvanel.png \
+    ./usr/share/icons/hicolor/256x256/apps/org.orvanel.Orvanel.png; do
+    echo "$contents" | grep -q " $path\$" || { echo "missing $path in $deb"; exit 1; }
+done
+depends="$(dpkg-deb -f "$deb" Depends)"
+echo "$depends" | grep -q libqt6widgets6 || { echo "Depends lacks Qt Widgets: $depends"; exit 1; }
+# Unpacked, the program finds every library it needs and starts (it runs
+# until it is stopped), and its desktop entry and metainfo are valid.
+dpkg-deb -x "$deb" "$out/root"
+program="$out/root/usr/bin/orvanel"
+if ldd "$program" | grep -q "not found"; then
+    ldd "$program"
+    exit 1
+fi
+status=0
+(cd "$out" && QT_QPA_PLATFORM=offscreen timeout 3 "$program") || status=$?
+[ "$status" -eq 124 ] || { echo "orvanel ended with $status before it was stopped"; exit 1; }
+desktop-file-validate "$out/root/usr/share/applications/org.orvanel.Orvanel.desktop"
+appstreamcli validate --no-net "$out/root/usr/share/metainfo/org.orvanel.Orvanel.metainfo.xml" >/dev/null
+echo "deb ok: $(basename "$deb") ($depends)"
