@@ -161,7 +161,11 @@ void Grid::ApplyRowSizes()
     const int titleHeight = m_model->RowHeight(0);
     QHeaderView* cols = horizontalHeader();
     cols->setVisible(titleHeight > 0);
-    cols->setFixedHeight(Twips::ToPixels(titleHeight));
+    const double ratio = devicePixelRatioF();
+    const auto rowPixels = [ratio](int twips) {
+        return Twips::WholeDevicePixels(Twips::ToPixels(twips), ratio);
+    };
+    cols->setFixedHeight(rowPixels(titleHeight));
 
     // The most common height of the shown rows becomes the header's default,
     // so that only rows of another height need a section of their own: each
@@ -178,7 +182,7 @@ void Grid::ApplyRowSizes()
                   return a.second < b.second;
               })->first;
     QHeaderView* rows = verticalHeader();
-    const int commonPixels = Twips::ToPixels(common);
+    const int commonPixels = rowPixels(common);
     if (rows->defaultSectionSize() != commonPixels)
         rows->setDefaultSectionSize(commonPixels);
     const bool sizesDiffered = m_rowSizesDiffer;
@@ -186,7 +190,7 @@ void Grid::ApplyRowSizes()
     if (!m_rowSizesDiffer && !sizesDiffered)
         return;
     for (int viewRow = 0; viewRow < shown; ++viewRow) {
-        const int pixels = Twips::ToPixels(m_model->RowHeight(m_model->GridRow(viewRow)));
+        const int pixels = rowPixels(m_model->RowHeight(m_model->GridRow(viewRow)));
         if (rows->sectionSize(viewRow) != pixels)
             rows->resizeSection(viewRow, pixels);
     }

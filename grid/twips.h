@@ -21,6 +21,21 @@ constexpr int FromPixels(int pixels)
     return pixels * PerPixel;
 }
 
+// The height in logical pixels, at least `pixels`, that covers whole device
+// pixels at `ratio` device pixels to one: at 1.5 a row of 17 becomes 18 (27
+// device pixels), so that rows do not alternate 26 and 25 and their lines
+// stay sharp. At whole ratios every height already does.
+constexpr int WholeDevicePixels(int pixels, double ratio)
+{
+    for (int candidate = pixels; candidate < pixels + 8; ++candidate) {
+        const double device = candidate * ratio;
+        const double rounded = double(static_cast<long long>(device + 0.5));
+        if (device - rounded < 1e-6 && rounded - device < 1e-6)
+            return candidate;
+    }
+    return pixels;
+}
+
 constexpr QRect ToPixels(int left, int top, int width, int height)
 {
     return QRect(ToPixels(left), ToPixels(top), ToPixels(width), ToPixels(height));

@@ -30,6 +30,9 @@ private Q_SLOTS:
     void columnWidthsInTwips();
     void copiesSelectionAsTabSeparatedText();
     void copiesAllShownRowsQuotedAsASpreadsheetReadsThem();
+    void wholeDevicePixels_data();
+    void wholeDevicePixels();
+    void rowsCoverWholeDevicePixels();
     void twipsConversion_data();
     void twipsConversion();
     void filter_data();
@@ -38,6 +41,11 @@ private Q_SLOTS:
 
 private:
     QStringList ShownColumn(int col) const;
+    // A row's height on this screen, in logical pixels.
+    int RowPixels(int twips) const
+    {
+        return Twips::WholeDevicePixels(Twips::ToPixels(twips), m_grid->devicePixelRatioF());
+    }
     Grid* m_grid = nullptr;
     QAbstractItemModelTester* m_tester = nullptr;
 };
@@ -123,16 +131,16 @@ void GridTest::rowHeightsReachTheViewOnce()
     m_grid->SetRowHeight(4, 480);
     m_grid->ApplyRowHeights();
     QCOMPARE(ShownColumn(0), (QStringList{u"1"_s, u"3"_s, u"four"_s, u"5"_s}));
-    QCOMPARE(m_grid->verticalHeader()->sectionSize(2), Twips::ToPixels(480));
-    QCOMPARE(m_grid->verticalHeader()->sectionSize(1), Twips::ToPixels(m_grid->RowHeight(0)));
+    QCOMPARE(m_grid->verticalHeader()->sectionSize(2), RowPixels(480));
+    QCOMPARE(m_grid->verticalHeader()->sectionSize(1), RowPixels(m_grid->RowHeight(0)));
 
     // Rows added after every row got another height keep the default one.
     for (int row = 1; row < 6; ++row)
         m_grid->SetRowHeight(row, 480);
     m_grid->ApplyRowHeights();
     m_grid->SetRows(8);
-    QCOMPARE(m_grid->verticalHeader()->sectionSize(4), Twips::ToPixels(480));
-    QCOMPARE(m_grid->verticalHeader()->sectionSize(6), Twips::ToPixels(m_grid->RowHeight(7)));
+    QCOMPARE(m_grid->verticalHeader()->sectionSize(4), RowPixels(480));
+    QCOMPARE(m_grid->verticalHeader()->sectionSize(6), RowPixels(m_grid->RowHeight(7)));
     m_grid->SetRows(6);
     for (int row = 1; row < 6; ++row)
         m_grid->SetRowHeight(row, m_grid->RowHeight(0));
@@ -207,7 +215,7 @@ void GridTest::titleRowIsTheHeader()
     m_grid->SetRowHeight(0, 300);
     m_grid->ApplyRowHeights();
     QVERIFY(!m_grid->horizontalHeader()->isHidden());
-    QCOMPARE(m_grid->horizontalHeader()->height(), Twips::ToPixels(300));
+    QCOMPARE(m_grid->horizontalHeader()->height(), RowPixels(300));
 }
 
 void GridTest::columnWidthsInTwips()
@@ -272,6 +280,50 @@ void GridTest::copiesAllShownRowsQuotedAsASpreadsheetReadsThem()
     QTest::keySequence(m_grid, QKeySequence::Copy);
     QCOMPARE(QApplication::clipboard()->text(),
              u"\"tab\there\"\t\"say \"\"hi\"\"\"\n\"line\nbreak\"\tplain\n"_s);
+}
+
+void GridTest::wholeDevicePixels_data()
+{
+    QTest::addColumn<int>("pixels");
+    QTest::addColumn<double>("ratio");
+    QTest::addColumn<int>("whole");
+    QTest::newRow("ratio 1 keeps 17") << 17 << 1.0 << 17;
+    QTest::newRow("ratio 2 keeps 17") << 17 << 2.0 << 17;
+    QTest::newRow("ratio 1.5 makes 17 even") << 17 << 1.5 << 18;
+    QTest::newRow("ratio 1.5 keeps 18") << 18 << 1.5 << 18;
+    QTest::newRow("ratio 1.25 takes a multiple of 4") << 17 << 1.25 << 20;
+}
+
+void GridTest::wholeDevicePixels()
+{
+    QFETCH(int, pixels);
+    QFETCH(double, ratio);
+    QFETCH(int, whole);
+    QCOMPARE(Twips::WholeDevicePixels(pixels, ratio), whole);
+}
+
+// Run again at a scale factor of 1.5 (tst_grid_scaled): each row, the title
+// row too, covers whole device pixels.
+void GridTest::rowsCoverWholeDevicePixels()
+{
+    m_grid->SetRows(6);
+    m_grid->SetRowHeight(3, 300);
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_grid));
+    m_grid->ApplyRowHeights();
+    const double ratio = m_grid->devicePixelRatioF();
+    const auto whole = [ratio](int pixels) {
+        const double device = pixels * ratio;
+        return qAbs(device - qRound(device)) < 1e-6;
+    };
+    QVERIFY2(whole(m_grid->horizontalHeader()->height()),
+             qPrintable(QString::number(m_grid->horizontalHeader()->height())));
+    for (int row = 0; row < m_grid->model()->rowCount(); ++row) {
+        const int pixels = m_grid->verticalHeader()->sectionSize(row);
+        QVERIFY2(whole(pixels), qPrintable(u"row %1: %2 at %3"_s.arg(row).arg(pixels).arg(ratio)));
+        // Never lower than the twips ask for.
+        QVERIFY(pixels >= Twips::ToPixels(m_grid->RowHeight(row + 1)));
+    }
 }
 
 void GridTest::twipsConversion_data()
