@@ -8,7 +8,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
+#include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
+#include <QStyleOptionViewItem>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -30,6 +33,7 @@ private Q_SLOTS:
     void columnWidthsInTwips();
     void copiesSelectionAsTabSeparatedText();
     void copiesAllShownRowsQuotedAsASpreadsheetReadsThem();
+    void focusedCellIsFramed();
     void wholeDevicePixels_data();
     void wholeDevicePixels();
     void rowsCoverWholeDevicePixels();
@@ -280,6 +284,29 @@ void GridTest::copiesAllShownRowsQuotedAsASpreadsheetReadsThem()
     QTest::keySequence(m_grid, QKeySequence::Copy);
     QCOMPARE(QApplication::clipboard()->text(),
              u"\"tab\there\"\t\"say \"\"hi\"\"\"\n\"line\nbreak\"\tplain\n"_s);
+}
+
+// The cell with the keyboard focus gets a frame in the highlight colour,
+// whatever the style draws for it.
+void GridTest::focusedCellIsFramed()
+{
+    m_grid->SetTextMatrix(1, 0, u"a.3dz"_s);
+    const QModelIndex cell = m_grid->model()->index(0, 0);
+    const auto paint = [&](QStyle::State state) {
+        QImage image(100, 20, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        QStyleOptionViewItem option;
+        option.initFrom(m_grid);
+        option.rect = image.rect();
+        option.state = QStyle::State_Enabled | state;
+        m_grid->itemDelegate()->paint(&painter, option, cell);
+        painter.end();
+        return image.pixelColor(1, 10);
+    };
+    const QColor highlight = m_grid->palette().color(QPalette::Active, QPalette::Highlight);
+    QCOMPARE(paint(QStyle::State_HasFocus), highlight);
+    QVERIFY(paint(QStyle::State_None) != highlight);
 }
 
 void GridTest::wholeDevicePixels_data()

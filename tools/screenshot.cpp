@@ -4,6 +4,7 @@
 
 #include "dirlist.h"
 #include "form1.h"
+#include "grid.h"
 #include "headerfile.h"
 
 #include <QApplication>
@@ -81,6 +82,14 @@ int main(int argc, char* argv[])
     form.Command3()->click();
     QTest::qWait(50);
     if (!Save(&form, out, u"scan.png"_s))
+        return 1;
+
+    // The keyboard focus on a cell of the table.
+    form.activateWindow();
+    form.G()->setFocus(Qt::TabFocusReason);
+    form.G()->setCurrentIndex(form.G()->model()->index(1, 1));
+    QTest::qWait(50);
+    if (!Save(&form, out, u"focus.png"_s))
         return 1;
 
     // A file that goes away between the listing and its open: the message,

@@ -2,6 +2,7 @@
 
 #include "dirmodel.h"
 #include "failure.h"
+#include "focusdelegate.h"
 #include "nativename.h"
 #include "paths.h"
 
@@ -11,24 +12,24 @@
 namespace {
 
 // Indents each folder one step deeper than the one above it.
-class IndentDelegate final : public QStyledItemDelegate
+class IndentDelegate final : public FocusDelegate
 {
     Q_OBJECT
 
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using FocusDelegate::FocusDelegate;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
     {
         QStyleOptionViewItem indented(option);
         indented.rect.adjust(Indent(option, index), 0, 0, 0);
-        QStyledItemDelegate::paint(painter, indented, index);
+        FocusDelegate::paint(painter, indented, index);
     }
 
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        return QStyledItemDelegate::sizeHint(option, index) + QSize(Indent(option, index), 0);
+        return FocusDelegate::sizeHint(option, index) + QSize(Indent(option, index), 0);
     }
 
 private:
@@ -45,6 +46,7 @@ DirList::DirList(QWidget* parent) : QListView(parent), m_model(new DirModel(this
 {
     setModel(m_model);
     setItemDelegate(new IndentDelegate(this));
+    setIconSize(QSize(16, 16));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     connect(this, &QAbstractItemView::doubleClicked, this, &DirList::RequestOpen);

@@ -1,19 +1,51 @@
 #include "dirmodel.h"
 
+#include "failure.h"
 #include "folderlisting.h"
 #include "nativename.h"
-#include "failure.h"
 #include "paths.h"
 #include "plaintext.h"
 
 #include <QApplication>
 #include <QFont>
-#include <QStyle>
+#include <QPainter>
+#include <QPixmap>
+#include <QPolygonF>
+
+namespace {
+
+// A folder drawn here, open or closed, so that the two look different in
+// every style (the styles' own two are often the same picture).
+QIcon FolderIcon(bool open)
+{
+    QIcon icon;
+    for (const int size : {16, 24, 32, 48}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(size / 16.0, size / 16.0);
+        const QColor back(0xC8, 0x8F, 0x2A);
+        const QColor front(0xF2, 0xC1, 0x4E);
+        painter.setPen(QPen(QColor(0x7A, 0x55, 0x12), 0.8));
+        painter.setBrush(back);
+        painter.drawPolygon(
+            QPolygonF{{1.5, 3}, {6, 3}, {7.5, 4.5}, {14.5, 4.5}, {14.5, 13.5}, {1.5, 13.5}});
+        painter.setBrush(front);
+        if (open) // the front flap folds down and out
+            painter.drawPolygon(QPolygonF{{3.5, 7}, {15.5, 7}, {13.5, 13.5}, {1.5, 13.5}});
+        else
+            painter.drawRect(QRectF(1.5, 6, 13, 7.5));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+} // namespace
 
 DirModel::DirModel(QObject* parent)
-    : QAbstractListModel(parent),
-      m_openIcon(QApplication::style()->standardIcon(QStyle::SP_DirOpenIcon)),
-      m_closedIcon(QApplication::style()->standardIcon(QStyle::SP_DirClosedIcon))
+    : QAbstractListModel(parent), m_openIcon(FolderIcon(true)), m_closedIcon(FolderIcon(false))
 {}
 
 NameList DirModel::SetNativePath(const QByteArray& nativePath)
@@ -71,10 +103,10 @@ QVariant DirModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::AccessibleDescriptionRole:
         // What the indent and the icons show.
-        return index.row() == m_openRow
-                   ? Tr("level %1, the open folder").arg(row.depth + 1)
-               : index.row() < m_openRow ? Tr("level %1, a folder above the open one").arg(row.depth + 1)
-                                         : Tr("level %1, a subfolder").arg(row.depth + 1);
+        return index.row() == m_openRow ? Tr("level %1, the open folder").arg(row.depth + 1)
+               : index.row() < m_openRow
+                   ? Tr("level %1, a folder above the open one").arg(row.depth + 1)
+                   : Tr("level %1, a subfolder").arg(row.depth + 1);
     case DepthRole:
         return row.depth;
     default:

@@ -11,8 +11,8 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QIcon>
 #include <QHeaderView>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
