@@ -2,6 +2,8 @@
 
 #include <QRect>
 
+#include <cmath>
+
 // Every position and size of the program is kept in twips (1/1440 inch) and
 // reaches Qt here: 15 twips make one device-independent pixel at 96 DPI, and
 // Qt's device pixel ratio scales that on high-DPI screens.
@@ -25,12 +27,11 @@ constexpr int FromPixels(int pixels)
 // pixels at `ratio` device pixels to one: at 1.5 a row of 17 becomes 18 (27
 // device pixels), so that rows do not alternate 26 and 25 and their lines
 // stay sharp. At whole ratios every height already does.
-constexpr int WholeDevicePixels(int pixels, double ratio)
+inline int WholeDevicePixels(int pixels, double ratio)
 {
     for (int candidate = pixels; candidate < pixels + 8; ++candidate) {
         const double device = candidate * ratio;
-        const double rounded = double(static_cast<long long>(device + 0.5));
-        if (device - rounded < 1e-6 && rounded - device < 1e-6)
+        if (std::abs(device - double(std::lround(device))) < 1e-6)
             return candidate;
     }
     return pixels;
