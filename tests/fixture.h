@@ -218,25 +218,25 @@ inline QString Shown(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-// The program's own reason for a file that is not there, whatever the
-// system's language.
-inline QString MissingFileReason()
+// The program's own reason for a file, or a folder, that is not there,
+// whatever the system's language.
+inline QString MissingReason([[maybe_unused]] bool folder)
 {
 #ifdef Q_OS_WIN
-    return WindowsErrorText(ERROR_FILE_NOT_FOUND);
+    return WindowsErrorText(folder ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
 #else
     return SystemErrorText(ENOENT);
 #endif
 }
 
-// The program's own reason for a folder that is not there.
+inline QString MissingFileReason()
+{
+    return MissingReason(false);
+}
+
 inline QString MissingFolderReason()
 {
-#ifdef Q_OS_WIN
-    return WindowsErrorText(ERROR_PATH_NOT_FOUND);
-#else
-    return SystemErrorText(ENOENT);
-#endif
+    return MissingReason(true);
 }
 
 // Makes an entry hidden the system's way: on Windows the hidden attribute,
