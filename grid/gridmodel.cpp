@@ -10,7 +10,7 @@
 
 GridModel::GridModel(int rows, int cols, int defaultRowHeight, QObject* parent)
     : QAbstractTableModel(parent), m_rows(rows), m_cols(cols), m_defaultRowHeight(defaultRowHeight),
-      m_cells(size_t(rows) * size_t(cols)), m_tips(m_cells.size()),
+      m_cells(size_t(rows) * size_t(cols)), m_details(size_t(rows)),
       m_heights(size_t(rows), defaultRowHeight)
 {
     if (rows < 1 || cols < 1 || defaultRowHeight < 1)
@@ -66,7 +66,7 @@ void GridModel::SetRows(int rows)
         const int oldRows = m_rows;
         m_rows = rows;
         m_cells.resize(size_t(rows) * size_t(m_cols));
-        m_tips.resize(m_cells.size());
+        m_details.resize(size_t(rows));
         m_heights.resize(size_t(rows), m_defaultRowHeight);
         if (!m_allShown)
             for (int row = oldRows; row < rows; ++row)
@@ -86,8 +86,8 @@ void GridModel::SetRows(int rows)
     m_rows = rows;
     m_cells.resize(size_t(rows) * size_t(m_cols));
     m_cells.shrink_to_fit();
-    m_tips.resize(m_cells.size());
-    m_tips.shrink_to_fit();
+    m_details.resize(size_t(rows));
+    m_details.shrink_to_fit();
     if (m_stoppedRow >= rows)
         m_stoppedRow = -1;
     m_heights.resize(size_t(rows));
@@ -155,10 +155,20 @@ void GridModel::EndWrites()
     Q_EMIT dataChanged(index(first, 0), index(last, m_cols - 1), {Qt::DisplayRole});
 }
 
-void GridModel::SetToolTip(int row, int col, const QString& text)
+void GridModel::SetDetailsToolTip(int col, ToolTipMaker maker)
 {
-    CheckCell(row, col);
-    m_tips[size_t(row) * size_t(m_cols) + size_t(col)] = text;
+    m_detailsCol = col;
+    m_detailsMaker = maker;
+}
+
+void GridModel::SetRowDetails(int row, QByteArrayView details)
+{
+    CheckRow(row);
+    if (details.size() > detailsCapacity)
+        throw std::length_error("row details too long");
+    Details& kept = m_details[size_t(row)];
+    std::copy(details.begin(), details.end(), kept.bytes.begin());
+    kept.size = quint8(details.size());
 }
 
 void GridModel::SetStoppedRow(int row, const QString& reason)
@@ -246,8 +256,10 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: {
         if (stopped)
             return PlainToolTip(m_stoppedReason);
-        const QString& tip = m_tips[size_t(row) * size_t(m_cols) + size_t(col)];
-        return PlainToolTip(tip.isEmpty() ? TextMatrix(row, col) : tip);
+        const Details& details = m_details[size_t(row)];
+        if (col == m_detailsCol && m_detailsMaker && details.size > 0)
+            return PlainToolTip(m_detailsMaker(QByteArrayView(details.bytes.data(), details.size)));
+        return PlainToolTip(TextMatrix(row, col));
     }
     default:
         return {};

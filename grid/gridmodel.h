@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include <array>
 #include <vector>
 
 // The results table's state: the text of every cell and the height of every
@@ -31,8 +32,15 @@ public:
     const QString& TextMatrix(int row, int col) const;
     void SetTextMatrix(int row, int col, const QString& text);
 
-    // A cell's tooltip beside its text; a cell without one shows its text.
-    void SetToolTip(int row, int col, const QString& text);
+    // A few bytes kept with a row (at most detailsCapacity), from which
+    // `maker` makes the tooltip of column `col` when one is asked for; a row
+    // without them, and every other cell, shows its text as its tooltip.
+    // Kept as bytes, not text: a scan of 32,766 files must not format 32,766
+    // tooltips nobody may look at.
+    static constexpr qsizetype detailsCapacity = 23;
+    using ToolTipMaker = QString (*)(QByteArrayView details);
+    void SetDetailsToolTip(int col, ToolTipMaker maker);
+    void SetRowDetails(int row, QByteArrayView details);
     // The row at which a scan stopped: its name cell shows a warning icon and
     // `reason` as its tooltip. -1 marks none.
     void SetStoppedRow(int row, const QString& reason = {});
@@ -88,7 +96,14 @@ private:
     int m_cols = 0;
     int m_defaultRowHeight = 0;
     std::vector<QString> m_cells;
-    std::vector<QString> m_tips;
+    struct Details
+    {
+        std::array<char, detailsCapacity> bytes{};
+        quint8 size = 0;
+    };
+    std::vector<Details> m_details;
+    int m_detailsCol = -1;
+    ToolTipMaker m_detailsMaker = nullptr;
     int m_stoppedRow = -1;
     QString m_stoppedReason;
     std::vector<int> m_heights;

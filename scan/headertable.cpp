@@ -36,7 +36,7 @@ void ClearFrom(Grid& grid, qint32 row)
     for (qint32 later = row + 1; later < grid.Rows(); ++later) {
         clear(later, 0);
         clear(later, 1);
-        grid.Contents()->SetToolTip(later, 1, {});
+        grid.Contents()->SetRowDetails(later, {});
     }
 }
 
@@ -98,6 +98,7 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
     // A selection or a mark of the last table would point at another folder.
     grid.clearSelection();
     grid.Contents()->SetStoppedRow(-1);
+    grid.Contents()->SetDetailsToolTip(1, &HeaderDetailsDescription);
     // The view hears of the rows once, when the scan ends or fails.
     const GridModel::WriteBatch batch(*grid.Contents());
     try {
@@ -110,7 +111,9 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
             HeaderFile file(FullPath(files.NativePath(), files.NativeList(entry)));
             const HeaderField field = ReadHeaderField(file);
             grid.SetTextMatrix(row, 1, field.text);
-            grid.Contents()->SetToolTip(row, 1, HeaderFieldDescription(field.bytes, file.Size()));
+            PackedHeaderDetails details;
+            grid.Contents()->SetRowDetails(row,
+                                           PackHeaderDetails(field.Bytes(), file.Size(), details));
             file.Close();
         }
         tableSays = last == 1 ? Tr("Headers of %1: 1 file").arg(files.Path())
@@ -121,7 +124,7 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
         if (row >= 1) {
             // The row keeps its name; the mark says why it has no text.
             grid.Contents()->SetStoppedRow(row, failure.Message());
-            grid.Contents()->SetToolTip(row, 1, {});
+            grid.Contents()->SetRowDetails(row, {});
         }
         tableSays = TableAfterFailure(row);
         throw Failure(failure.Message() + u' ' + tableSays, failure.Subject());

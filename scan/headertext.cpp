@@ -4,7 +4,9 @@
 #include "failure.h"
 #include "headerfile.h"
 
+#include <algorithm>
 #include <array>
+#include <cstring>
 
 QString HeaderTextOfField(QByteArrayView field)
 {
@@ -26,10 +28,10 @@ HeaderField ReadHeaderField(HeaderFile& file)
     // side effects (/proc/kmsg gives each byte once).
     if (file.Size() <= headerFieldOffset)
         return {};
-    std::array<char, headerFieldLength> field{};
-    const qsizetype got = file.ReadAt(headerFieldOffset, field.data(), headerFieldLength);
-    const QByteArrayView bytes(field.data(), got);
-    return {bytes.toByteArray(), HeaderTextOfField(bytes)};
+    HeaderField field;
+    field.length = file.ReadAt(headerFieldOffset, field.bytes.data(), headerFieldLength);
+    field.text = HeaderTextOfField(field.Bytes());
+    return field;
 }
 
 QString ReadHeaderText(HeaderFile& file)
@@ -52,4 +54,23 @@ QString HeaderFieldDescription(QByteArrayView field, qint64 fileSize)
     return Tr("Header bytes %1; file size %2 bytes (bytes in brackets are left out of the text)")
         .arg(bytes)
         .arg(fileSize);
+}
+
+QByteArrayView PackHeaderDetails(QByteArrayView field, qint64 fileSize, PackedHeaderDetails& packed)
+{
+    const qsizetype length = std::min(field.size(), headerFieldLength);
+    packed[0] = char(length);
+    std::memcpy(packed.data() + 1, field.data(), size_t(length));
+    std::memcpy(packed.data() + 1 + length, &fileSize, sizeof fileSize);
+    return QByteArrayView(packed.data(), 1 + length + qsizetype(sizeof fileSize));
+}
+
+QString HeaderDetailsDescription(QByteArrayView packed)
+{
+    const qsizetype length = packed.isEmpty() ? 0 : uchar(packed[0]);
+    if (packed.size() != 1 + length + qsizetype(sizeof(qint64)))
+        return {};
+    qint64 fileSize = 0;
+    std::memcpy(&fileSize, packed.data() + 1 + length, sizeof fileSize);
+    return HeaderFieldDescription(packed.sliced(1, length), fileSize);
 }

@@ -4,6 +4,8 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <array>
+
 class HeaderFile;
 
 // The header text field of a .3dz file: the 14 bytes at offsets 2 to 15.
@@ -22,11 +24,20 @@ QString ReadHeaderText(HeaderFile& file);
 // The header field's bytes as one read gave them, with the text made of them.
 struct HeaderField
 {
-    QByteArray bytes;
+    std::array<char, headerFieldLength> bytes{};
+    qsizetype length = 0;
     QString text;
+    QByteArrayView Bytes() const { return QByteArrayView(bytes.data(), length); }
 };
 HeaderField ReadHeaderField(HeaderFile& file);
 
 // The field's bytes in hexadecimal, the skipped ones (below 32) in brackets,
 // and the file's size: "4E 41 [00] 4D …; file size 1234 bytes".
 QString HeaderFieldDescription(QByteArrayView field, qint64 fileSize);
+
+// The field and the file's size packed into at most 23 bytes, and the
+// description made from them.
+using PackedHeaderDetails = std::array<char, 1 + headerFieldLength + sizeof(qint64)>;
+QByteArrayView PackHeaderDetails(QByteArrayView field, qint64 fileSize,
+                                 PackedHeaderDetails& packed);
+QString HeaderDetailsDescription(QByteArrayView packed);
