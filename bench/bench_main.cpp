@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -118,10 +119,53 @@ Folder& FolderOf(int count)
     return *folder;
 }
 
+// Counts the paints of a window's widgets, and of one of them.
+class PaintCount final : public QObject
+{
+public:
+    PaintCount(QWidget& window, QWidget& widget) : m_window(window), m_widget(widget)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintCount() override { qApp->removeEventFilter(this); }
+    int Paints() const { return m_paints; }
+    int WidgetPaints() const { return m_widgetPaints; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            if (widget->window() == &m_window)
+                ++m_paints;
+            if (widget == &m_widget)
+                ++m_widgetPaints;
+        }
+        return false;
+    }
+
+private:
+    QWidget& m_window;
+    QWidget& m_widget;
+    int m_paints = 0;
+    int m_widgetPaints = 0;
+};
+
+// Lets the window handle what is queued, round after round, until a round
+// paints nothing more: what the user sees is then final. Paints the table if
+// nothing did. A timed step so ends with the window as the user sees it,
+// the table painted once.
 void Settle(Form1& form)
 {
-    QCoreApplication::processEvents();
-    form.G()->viewport()->repaint();
+    QWidget& table = *form.G()->viewport();
+    const PaintCount all(form, table);
+    for (int round = 0; round < 10; ++round) {
+        const int before = all.Paints();
+        QCoreApplication::processEvents();
+        if (all.Paints() == before)
+            break;
+    }
+    if (all.WidgetPaints() == 0)
+        table.repaint();
 }
 
 // A shown window per folder size, with the folder opened and scanned once.
@@ -156,6 +200,7 @@ void Restore(Form1& form)
 // A floor: `scan` run over the folder, which must list every file.
 void BM_FloorOf(benchmark::State& state, std::vector<FloorRow> (*scan)(const std::string&))
 {
+
     const std::string path = QFile::encodeName(FolderOf(int(state.range(0))).Path()).toStdString();
     for (auto _ : state) {
         auto rows = scan(path);

@@ -105,6 +105,7 @@ void Grid::SetRows(int rows)
     m_model->SetRows(rows);
     // Added rows take the header's default size, which need not be theirs.
     ApplyRowSizes();
+    LayOutNow();
 }
 
 int Grid::RowHeight(int row) const
@@ -150,12 +151,25 @@ void Grid::ApplyRowHeights()
     const int currentCol = current.column();
     const bool reset = m_model->ApplyRowHeights();
     ApplyRowSizes();
+    LayOutNow();
     if (reset && currentRow > 0) {
         const int viewRow = m_model->ViewRow(currentRow);
         if (viewRow >= 0)
             selectionModel()->setCurrentIndex(m_model->index(viewRow, currentCol),
                                               QItemSelectionModel::NoUpdate);
     }
+}
+
+void Grid::LayOutNow()
+{
+    // Left to the view, the layout waits for a timer that fires after the
+    // next paint, the scroll bar is shown or hidden by a queued call after
+    // that, and a scroll bar just shown asks for its paint later still: the
+    // table would be painted without its scroll bar, then again with it.
+    // Done now, the paint to come is the only one.
+    executeDelayedItemsLayout();
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void Grid::ApplyRowSizes()

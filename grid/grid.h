@@ -52,6 +52,7 @@ private:
     void CopySelection() const;
     void CopyAll() const;
     void ApplyRowSizes();
+    void LayOutNow();
 
     GridModel* m_model = nullptr;
     std::vector<int> m_colWidths;

@@ -107,11 +107,17 @@ const QString& GridModel::TextMatrix(int row, int col) const
 void GridModel::SetTextMatrix(int row, int col, const QString& text)
 {
     CheckCell(row, col);
-    m_cells[size_t(row) * size_t(m_cols) + size_t(col)] = text;
+    QString& cell = m_cells[size_t(row) * size_t(m_cols) + size_t(col)];
     if (row == 0) {
+        // Every scan writes the titles again; the same text must not lay
+        // out and paint the title row again.
+        if (cell == text)
+            return;
+        cell = text;
         Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
         return;
     }
+    cell = text;
     if (m_batchDepth > 0) {
         m_batchFirst = m_batchFirst > m_batchLast ? row : std::min(m_batchFirst, row);
         m_batchLast = std::max(m_batchLast, row);
