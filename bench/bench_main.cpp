@@ -3,6 +3,7 @@
 // project holds itself to are printed after Google Benchmark's own table.
 #include "dirlist.h"
 #include "floor.h"
+#include "focusdelegate.h"
 #include "form1.h"
 #include "grid.h"
 
@@ -276,10 +277,15 @@ void BM_FilterFloor(benchmark::State& state, const QString& text)
 }
 
 // One repaint of the table; with range(1) set, after a filter that keeps 1
-// row in 100, and scrolled to the middle each time.
+// row in 100, and scrolled to the middle each time. With range(2) set, every
+// cell is drawn the style's own way, for comparison.
 void BM_Paint(benchmark::State& state)
 {
     Form1& form = WindowOf(int(state.range(0)));
+    QAbstractItemDelegate* cells = form.G()->itemDelegate();
+    FocusDelegate byStyle;
+    if (state.range(2) != 0)
+        form.G()->setItemDelegate(&byStyle);
     const bool filtered = state.range(1) != 0;
     if (filtered)
         Search(form, keepsOneIn100);
@@ -291,6 +297,7 @@ void BM_Paint(benchmark::State& state)
     }
     if (filtered)
         Restore(form);
+    form.G()->setItemDelegate(cells);
 }
 
 // A whole process, from exec until it exits after its first paint; returns
@@ -369,7 +376,11 @@ BENCHMARK_CAPTURE(BM_Search, every_other, keepsEveryOther)->Arg(4096)->Arg(large
 BENCHMARK(BM_Restore)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_FilterFloor, one_in_100, keepsOneIn100)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_FilterFloor, every_other, keepsEveryOther)->Arg(4096)->Arg(largest);
-BENCHMARK(BM_Paint)->Args({4096, 0})->Args({largest, 0})->Args({largest, 1});
+BENCHMARK(BM_Paint)
+    ->Args({4096, 0, 0})
+    ->Args({largest, 0, 0})
+    ->Args({largest, 1, 0})
+    ->Args({largest, 0, 1});
 // A whole process that opens the million-entry folder, scans its three
 // files and paints once.
 void BM_SparseListing(benchmark::State& state)
@@ -457,7 +468,7 @@ int main(int argc, char** argv)
     PrintRatio(medians, "floor growth " + big + "/4096", "BM_Floor/" + big, {"BM_Floor/4096"});
     for (const std::string filter : {"one_in_100", "every_other"}) {
         for (const std::string& size : {std::string("4096"), big}) {
-            const std::string paint = "BM_Paint/" + size + "/0";
+            const std::string paint = "BM_Paint/" + size + "/0/0";
             PrintRatio(medians, "search " + filter + "/(filter floor + paint) at " + size,
                        "BM_Search/" + filter + "/" + size,
                        {"BM_FilterFloor/" + filter + "/" + size, paint});
@@ -467,11 +478,13 @@ int main(int argc, char** argv)
     }
     for (const std::string& size : {std::string("4096"), big})
         PrintRatio(medians, "restore/(filter floor + paint) at " + size, "BM_Restore/" + size,
-                   {"BM_FilterFloor/one_in_100/" + size, "BM_Paint/" + size + "/0"});
+                   {"BM_FilterFloor/one_in_100/" + size, "BM_Paint/" + size + "/0/0"});
     PrintRatio(medians, "restore growth " + big + "/4096", "BM_Restore/" + big,
                {"BM_Restore/4096"});
     PrintRatio(medians, "scrolled filtered paint/unfiltered paint at " + big,
-               "BM_Paint/" + big + "/1", {"BM_Paint/" + big + "/0"});
+               "BM_Paint/" + big + "/1/0", {"BM_Paint/" + big + "/0/0"});
+    PrintRatio(medians, "paint, every cell drawn by the style/as the table draws them at " + big,
+               "BM_Paint/" + big + "/0/1", {"BM_Paint/" + big + "/0/0"});
     PrintRatio(medians, "start-up/minimal", "BM_Startup/0", {"BM_Startup/1"});
     const auto orvanel = medians.mebibytes.find("BM_PeakMemory/0");
     const auto minimal = medians.mebibytes.find("BM_PeakMemory/1");

@@ -1,6 +1,6 @@
 #include "grid.h"
 
-#include "focusdelegate.h"
+#include "celldelegate.h"
 #include "gridmodel.h"
 #include "twips.h"
 
@@ -47,7 +47,7 @@ Grid::Grid(QWidget* parent) : QTableView(parent)
     m_colWidths.assign(size_t(designCols),
                        Twips::FromPixels(horizontalHeader()->defaultSectionSize()));
     setModel(m_model);
-    setItemDelegate(new FocusDelegate(this));
+    setItemDelegate(new CellDelegate(this));
 
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectItems);

@@ -1,3 +1,4 @@
+#include "celldelegate.h"
 #include "grid.h"
 #include "gridmodel.h"
 #include "rowfilter.h"
@@ -7,13 +8,18 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStyledItemDelegate>
+#include <QStyleFactory>
 #include <QStyleOptionViewItem>
 #include <QTest>
+
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -36,6 +42,8 @@ private Q_SLOTS:
     void copiesAllShownRowsQuotedAsASpreadsheetReadsThem();
     void focusedCellIsFramed();
     void rowsChangedPaintTheTableOnce();
+    void cellsLookAsTheStyleDrawsThem_data();
+    void cellsLookAsTheStyleDrawsThem();
     void wholeDevicePixels_data();
     void wholeDevicePixels();
     void rowsCoverWholeDevicePixels();
@@ -374,6 +382,128 @@ void GridTest::rowsChangedPaintTheTableOnce()
         m_grid->SetRowHeight(row, 0);
     settle();
     QCOMPARE(watch.cells, QList<bool>{false});
+}
+
+namespace {
+
+// The table's own cell delegate, counting the cells it draws the plain way.
+class CountingCells final : public QStyledItemDelegate
+{
+public:
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override
+    {
+        if (m_cells.PaintPlainly(painter, option, index))
+            ++plain;
+        else
+            m_cells.FocusDelegate::paint(painter, option, index);
+    }
+    mutable int plain = 0;
+
+private:
+    CellDelegate m_cells;
+};
+
+} // namespace
+
+void GridTest::cellsLookAsTheStyleDrawsThem_data()
+{
+    QTest::addColumn<bool>("selected");
+    QTest::addColumn<bool>("enabled");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<int>("rowTwips");
+    QTest::addColumn<QString>("style");
+
+    for (const QString& style : {u"fusion"_s, u"windows"_s}) {
+        const auto row = [&style](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %s", name, qPrintable(style));
+        };
+        row("plain") << false << true << true << Qt::LeftToRight << 0 << style;
+        row("selected") << true << true << true << Qt::LeftToRight << 0 << style;
+        row("selected, window not active")
+            << true << true << false << Qt::LeftToRight << 0 << style;
+        row("disabled") << true << false << true << Qt::LeftToRight << 0 << style;
+        row("right to left") << true << true << true << Qt::RightToLeft << 0 << style;
+        row("rows lower than the text") << true << true << true << Qt::LeftToRight << 120 << style;
+        row("rows of two lines") << false << true << true << Qt::LeftToRight << 600 << style;
+    }
+}
+
+// The plain way of drawing a cell must give the very pixels of the style's
+// way: texts that fit, that are elided, right-to-left or with marks above
+// the line, selected or not, with the focus on one cell and the warning icon
+// on another.
+void GridTest::cellsLookAsTheStyleDrawsThem()
+{
+    QFETCH(bool, selected);
+    QFETCH(bool, enabled);
+    QFETCH(bool, active);
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(int, rowTwips);
+    QFETCH(QString, style);
+
+    std::unique_ptr<QStyle> theStyle(QStyleFactory::create(style));
+    if (!theStyle)
+        QSKIP(qPrintable(u"no style "_s + style));
+    m_grid->setStyle(theStyle.get());
+    const QStringList texts = {
+        u"h00001.3dz"_s,
+        u"N00001EVxx"_s,
+        u"a_name_far_too_long_for_its_column_to_show_whole.3dz"_s,
+        u"\u05E9\u05DC\u05D5\u05DD.3dz"_s,
+        u"Z\u0337\u0322\u031B\u0346a\u0335\u0327\u0349\u0308\u0308\u0308.3dz"_s,
+        u"  spaced  "_s,
+        QString(),
+        u"x"_s,
+    };
+    m_grid->SetRows(int(texts.size()) + 1);
+    for (int row = 1; row <= texts.size(); ++row) {
+        m_grid->SetTextMatrix(row, 0, texts[row - 1]);
+        m_grid->SetTextMatrix(row, 1, texts[texts.size() - row]);
+        if (rowTwips > 0)
+            m_grid->SetRowHeight(row, rowTwips);
+    }
+    m_grid->ApplyRowHeights();
+    m_grid->Contents()->SetStoppedRow(2, u"stopped here"_s);
+    m_grid->setLayoutDirection(direction);
+    m_grid->setEnabled(enabled);
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_grid));
+    QWidget other;
+    if (active) {
+        m_grid->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_grid));
+    } else {
+        other.show();
+        other.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&other));
+    }
+    m_grid->setFocus();
+    m_grid->setCurrentIndex(m_grid->model()->index(3, 1));
+    if (selected)
+        m_grid->selectionModel()->select(
+            QItemSelection(m_grid->model()->index(0, 0), m_grid->model()->index(5, 1)),
+            QItemSelectionModel::ClearAndSelect);
+
+    CountingCells counting;
+    m_grid->setItemDelegate(&counting);
+    const QImage plain = m_grid->grab().toImage();
+    FocusDelegate styled;
+    m_grid->setItemDelegate(&styled);
+    const QImage byStyle = m_grid->grab().toImage();
+    m_grid->setItemDelegate(nullptr);
+    m_grid->setStyle(nullptr);
+
+    // Most cells fit and take the plain way; the test is void if none did.
+    QVERIFY2(counting.plain > 0, "no cell was drawn the plain way");
+    if (plain != byStyle) {
+        const QString folder = QDir::temp().filePath(u"orvanel-cells"_s);
+        QDir().mkpath(folder);
+        plain.save(QDir(folder).filePath(u"plain.png"_s));
+        byStyle.save(QDir(folder).filePath(u"style.png"_s));
+        QFAIL(qPrintable(u"the cells differ from the style's; both images are in "_s + folder));
+    }
 }
 
 void GridTest::wholeDevicePixels_data()
