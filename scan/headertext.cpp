@@ -30,13 +30,12 @@ HeaderField ReadHeaderField(HeaderFile& file)
         return {};
     HeaderField field;
     field.length = file.ReadAt(headerFieldOffset, field.bytes.data(), headerFieldLength);
-    field.text = HeaderTextOfField(field.Bytes());
     return field;
 }
 
 QString ReadHeaderText(HeaderFile& file)
 {
-    return ReadHeaderField(file).text;
+    return HeaderTextOfField(ReadHeaderField(file).Bytes());
 }
 
 QString HeaderFieldDescription(QByteArrayView field, qint64 fileSize)

@@ -21,12 +21,12 @@ QString HeaderTextOfField(QByteArrayView field);
 // stays open. A read error throws Failure.
 QString ReadHeaderText(HeaderFile& file);
 
-// The header field's bytes as one read gave them, with the text made of them.
+// The header field's bytes as one read of the open file gave them; the file
+// stays open. A read error throws Failure.
 struct HeaderField
 {
     std::array<char, headerFieldLength> bytes{};
     qsizetype length = 0;
-    QString text;
     QByteArrayView Bytes() const { return QByteArrayView(bytes.data(), length); }
 };
 HeaderField ReadHeaderField(HeaderFile& file);

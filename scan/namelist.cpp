@@ -3,6 +3,8 @@
 #include "nativename.h"
 #include "wildcard.h"
 
+#include <QChar>
+
 #include <algorithm>
 #include <numeric>
 
@@ -24,8 +26,17 @@ void NameList::Append(QByteArrayView native)
 
 void NameList::KeepMatching(QStringView pattern)
 {
+    // An ASCII name is decoded into one reused buffer; a folder may hold a
+    // million names that do not match.
+    QString ascii;
     std::erase_if(m_names, [&](const Name& name) {
-        return !WildcardMatch(DecodedName(View(name)), pattern);
+        const QByteArrayView native = View(name);
+        if (!IsAscii(native))
+            return !WildcardMatch(DecodedName(native), pattern);
+        ascii.resize(native.size());
+        std::transform(native.begin(), native.end(), ascii.begin(),
+                       [](char c) { return QChar(char16_t(c)); });
+        return !WildcardMatch(ascii, pattern);
     });
     Compact();
 }
@@ -56,9 +67,16 @@ void NameList::Sort()
     folded.reserve(m_bytes.size());
     std::vector<Name> keys(m_names.size());
     for (size_t i = 0; i < m_names.size(); ++i) {
-        const QByteArray key = DecodedName(View(m_names[i])).toCaseFolded().toUtf8();
-        keys[i] = {folded.size(), key.size()};
-        folded.append(key);
+        const QByteArrayView native = View(m_names[i]);
+        keys[i].offset = folded.size();
+        if (IsAscii(native)) {
+            // Case folding maps A-Z to a-z and leaves the rest of ASCII.
+            for (const char c : native)
+                folded += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+        } else {
+            folded += DecodedName(native).toCaseFolded().toUtf8();
+        }
+        keys[i].length = folded.size() - keys[i].offset;
     }
     std::vector<size_t> order(m_names.size());
     std::iota(order.begin(), order.end(), size_t(0));

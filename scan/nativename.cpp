@@ -47,8 +47,17 @@ QString VisibleText(const QString& text)
     return shown;
 }
 
+bool IsAscii(QByteArrayView native)
+{
+    return std::all_of(native.begin(), native.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 QString DisplayName(QByteArrayView native)
 {
+    // Nearly every name is printable ASCII, which shows as it is.
+    if (std::all_of(native.begin(), native.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+        return QString::fromLatin1(native);
     return VisibleText(DecodedName(native));
 }
 

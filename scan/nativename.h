@@ -11,6 +11,10 @@
 // not valid UTF-8: what names are matched and sorted by.
 QString DecodedName(QByteArrayView native);
 
+// Whether every byte is ASCII: such a name decodes the same in every
+// encoding a folder gives, and case-folds by A-Z alone.
+bool IsAscii(QByteArrayView native);
+
 // The text shown for a native name or path: its decoded text with every
 // character that would hide or rearrange what the user reads made visible.
 QString DisplayName(QByteArrayView native);

@@ -75,11 +75,17 @@ bool IsPathSeparator(char c)
 QByteArray FullPath(QByteArrayView nativeFolder, QByteArrayView nativeName)
 {
     QByteArray path;
+    SetFullPath(path, nativeFolder, nativeName);
+    return path;
+}
+
+void SetFullPath(QByteArray& path, QByteArrayView nativeFolder, QByteArrayView nativeName)
+{
+    path.truncate(0);
     path.reserve(nativeFolder.size() + 1 + nativeName.size());
     path += nativeFolder;
     path += pathSeparator;
     path += nativeName;
-    return path;
 }
 
 QByteArray SubfolderPath(QByteArrayView nativeFolder, QByteArrayView name)

@@ -23,6 +23,9 @@ bool IsPathSeparator(char c);
 // the folder's end: at a root the path has two, which opens all the same.
 // This is the path the scan opens each listed file by.
 QByteArray FullPath(QByteArrayView nativeFolder, QByteArrayView nativeName);
+// The same path written into `path`, in the buffer it already has: a scan
+// makes one path a file.
+void SetFullPath(QByteArray& path, QByteArrayView nativeFolder, QByteArrayView nativeName);
 
 // The path of the subfolder `name` of `nativeFolder`, with one separator
 // between them also at a root, as the directory list shows folders.
