@@ -61,6 +61,11 @@ void FileListTest::wildcard()
     QFETCH(QString, pattern);
     QFETCH(bool, matches);
     QCOMPARE(WildcardMatch(name, pattern), matches);
+    // The same through a listing, which decodes ASCII names its own way.
+    NameList list;
+    list.Append(name.toUtf8());
+    list.KeepMatching(pattern);
+    QCOMPARE(list.size() == 1, matches);
 }
 
 void FileListTest::sortOrder_data()
