@@ -52,6 +52,7 @@ private Q_SLOTS:
     void filter_data();
     void filter();
     void filterOnTitleRowOnly();
+    void filterUpperCasesEveryCharacterAsQtDoes();
 
 private:
     QStringList ShownColumn(int col) const;
@@ -622,6 +623,31 @@ void GridTest::filter()
     RestoreRows(*m_grid, standard);
     for (int row = 0; row < m_grid->Rows(); ++row)
         QCOMPARE(m_grid->RowHeight(row), int(standard));
+}
+
+// Each character of the Basic Multilingual Plane, alone and within ASCII,
+// matches as QString::toUpper() has it: the filter's own upper-casing of
+// short texts must agree with it everywhere, ß to SS and the ligatures too.
+void GridTest::filterUpperCasesEveryCharacterAsQtDoes()
+{
+    int disagreements = 0;
+    QString first;
+    for (char32_t code = 1; code <= 0xFFFF; ++code) {
+        const QChar c{char16_t(code)};
+        const QString text = u"a"_s + c + u"z"_s;
+        const QString upper = text.toUpper();
+        const QString simple = u"A"_s + QChar(QChar::toUpper(c.unicode())) + u"Z"_s;
+        // The text's own upper case matches it; another upper case of the
+        // character matches only where Qt's gives the same.
+        const bool ownMatches = HeaderTextMatches(text, upper);
+        const bool simpleMatches = HeaderTextMatches(text, simple);
+        if (!ownMatches || simpleMatches != upper.contains(simple)) {
+            if (disagreements++ == 0)
+                first = QString::number(uint(code), 16);
+        }
+    }
+    QVERIFY2(disagreements == 0,
+             qPrintable(u"%1 characters disagree, the first U+%2"_s.arg(disagreements).arg(first)));
 }
 
 void GridTest::filterOnTitleRowOnly()
