@@ -320,12 +320,12 @@ void GridTest::focusedCellIsFramed()
     QVERIFY(paint(QStyle::State_None) != highlight);
 }
 
-namespace {
-
 // Watches the paints of a table's cells and of its vertical scroll bar, and
 // tells for each paint of the cells whether the scroll bar was shown.
 class PaintWatch final : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit PaintWatch(QAbstractScrollArea& area) : m_area(area)
     {
@@ -348,8 +348,6 @@ public:
 private:
     const QAbstractScrollArea& m_area;
 };
-
-} // namespace
 
 // Rows that come or go change the scroll bar; the table must then be painted
 // once, with the scroll bar as it will stay, not first without it.
@@ -385,11 +383,11 @@ void GridTest::rowsChangedPaintTheTableOnce()
     QCOMPARE(watch.cells, QList<bool>{false});
 }
 
-namespace {
-
 // The table's own cell delegate, counting the cells it draws the plain way.
 class CountingCells final : public QStyledItemDelegate
 {
+    Q_OBJECT
+
 public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override
@@ -404,8 +402,6 @@ public:
 private:
     CellDelegate m_cells;
 };
-
-} // namespace
 
 void GridTest::cellsLookAsTheStyleDrawsThem_data()
 {
