@@ -64,11 +64,16 @@ bool CellDelegate::PaintPlainly(QPainter* painter, const QStyleOptionViewItem& o
     if (!oneLine || line.naturalTextWidth() > textRect.width())
         return false;
 
-    // The panel: background, selection, hover, as the style draws them.
-    QStyleOptionViewItem panel = cell;
-    panel.text.clear();
-    panel.features &= ~QStyleOptionViewItem::HasDisplay;
-    style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
+    // The panel: background, selection, hover, as the style draws them. The
+    // common style draws nothing for a cell neither selected nor given a
+    // background; the Windows Vista style may draw hover.
+    if ((cell.state & QStyle::State_Selected) || cell.backgroundBrush.style() != Qt::NoBrush ||
+        style->name() == u"windowsvista") {
+        QStyleOptionViewItem panel = cell;
+        panel.text.clear();
+        panel.features &= ~QStyleOptionViewItem::HasDisplay;
+        style->drawControl(QStyle::CE_ItemViewItem, &panel, painter, widget);
+    }
 
     QPalette::ColorGroup group =
         cell.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
