@@ -201,7 +201,6 @@ void Restore(Form1& form)
 // A floor: `scan` run over the folder, which must list every file.
 void BM_FloorOf(benchmark::State& state, std::vector<FloorRow> (*scan)(const std::string&))
 {
-
     const std::string path = QFile::encodeName(FolderOf(int(state.range(0))).Path()).toStdString();
     for (auto _ : state) {
         auto rows = scan(path);
