@@ -12,11 +12,10 @@ namespace {
 // through PE_PanelItemViewItem, then the text in the item's rectangle less
 // the focus frame's margin, centred as its alignment says. A style sheet, or
 // any other style, may draw items its own way.
-bool DrawsItemsAsCommonStyle(const QStyle& style)
+bool DrawsItemsAsCommonStyle(const QStyle& style, const QString& name)
 {
     if (style.inherits("QStyleSheetStyle"))
         return false;
-    const QString name = style.name();
     return name == u"fusion" || name == u"windows" || name == u"windowsvista";
 }
 
@@ -39,7 +38,8 @@ bool CellDelegate::PaintPlainly(QPainter* painter, const QStyleOptionViewItem& o
     constexpr QStyleOptionViewItem::ViewItemFeatures drawnByStyle =
         QStyleOptionViewItem::HasDecoration | QStyleOptionViewItem::HasCheckIndicator |
         QStyleOptionViewItem::WrapText;
-    if (!style || !DrawsItemsAsCommonStyle(*style) || (cell.features & drawnByStyle) ||
+    const QString styleName = style ? style->name() : QString();
+    if (!style || !DrawsItemsAsCommonStyle(*style, styleName) || (cell.features & drawnByStyle) ||
         cell.decorationPosition != QStyleOptionViewItem::Left ||
         (cell.state & (QStyle::State_HasFocus | QStyle::State_Editing)) || cell.text.isEmpty())
         return false;
@@ -68,7 +68,7 @@ bool CellDelegate::PaintPlainly(QPainter* painter, const QStyleOptionViewItem& o
     // common style draws nothing for a cell neither selected nor given a
     // background; the Windows Vista style may draw hover.
     if ((cell.state & QStyle::State_Selected) || cell.backgroundBrush.style() != Qt::NoBrush ||
-        style->name() == u"windowsvista") {
+        styleName == u"windowsvista") {
         QStyleOptionViewItem panel = cell;
         panel.text.clear();
         panel.features &= ~QStyleOptionViewItem::HasDisplay;
