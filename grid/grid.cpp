@@ -1,5 +1,6 @@
 #include "grid.h"
 
+#include "bandedscrollbar.h"
 #include "celldelegate.h"
 #include "gridmodel.h"
 #include "twips.h"
@@ -41,6 +42,7 @@ int RowHeightForFont(const QFont& font)
 
 Grid::Grid(QWidget* parent) : QTableView(parent)
 {
+    setVerticalScrollBar(new BandedScrollBar(Qt::Vertical, this));
     setFont(GridFont());
     horizontalHeader()->setFont(font());
     m_model = new GridModel(designRows, designCols, RowHeightForFont(font()), this);
