@@ -1,3 +1,4 @@
+#include "bandedscrollbar.h"
 #include "dirlist.h"
 #include "dirmodel.h"
 #include "filelist.h"
@@ -163,6 +164,10 @@ void Form1Test::window()
     }
     QCOMPARE(order, (QList<QWidget*>{m_form->G(), m_form->Dir1(), m_form->Command3()}));
     QCOMPARE(widget, static_cast<QWidget*>(m_form->G()));
+    // Both tall lists paint their scroll bars in bands.
+    for (QAbstractScrollArea* list : {static_cast<QAbstractScrollArea*>(m_form->G()),
+                                      static_cast<QAbstractScrollArea*>(m_form->Dir1())})
+        QVERIFY(qobject_cast<BandedScrollBar*>(list->verticalScrollBar()));
 }
 
 void Form1Test::startState()
