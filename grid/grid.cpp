@@ -187,11 +187,16 @@ void Grid::ApplyRowSizes()
 
     // The most common height of the shown rows becomes the header's default,
     // so that only rows of another height need a section of their own: each
-    // resizeSection() is linear in the number of rows.
+    // resizeSection() is linear in the number of rows. Rows of one height
+    // come in runs, and are counted a run at a time.
     const int shown = m_model->rowCount();
     std::map<int, int> counts;
-    for (int viewRow = 0; viewRow < shown; ++viewRow) {
-        ++counts[m_model->RowHeight(m_model->GridRow(viewRow))];
+    for (int viewRow = 0; viewRow < shown;) {
+        const int height = m_model->RowHeight(m_model->GridRow(viewRow));
+        const int runStart = viewRow;
+        while (++viewRow < shown && m_model->RowHeight(m_model->GridRow(viewRow)) == height) {
+        }
+        counts[height] += viewRow - runStart;
     }
     const int common =
         counts.empty()
