@@ -4,9 +4,10 @@
 #include "wildcard.h"
 
 #include <QChar>
+#include <QtEndian>
 
 #include <algorithm>
-#include <numeric>
+#include <array>
 
 QByteArrayView NameList::Native(qsizetype index) const
 {
@@ -62,13 +63,24 @@ void NameList::Compact()
 void NameList::Sort()
 {
     // Each name's case-folded form, as UTF-8, is made once into one buffer;
-    // UTF-8 compares as bytes in code point order.
+    // UTF-8 compares as bytes in code point order. Its first 16 bytes, as
+    // two big-endian numbers, decide most comparisons without a look at the
+    // buffer: names such as model_00001.3dz differ in their last digits.
     QByteArray folded;
     folded.reserve(m_bytes.size());
-    std::vector<Name> keys(m_names.size());
+    struct Key
+    {
+        quint64 high = 0;
+        quint64 low = 0;
+        Name folded;
+        size_t index = 0;
+    };
+    std::vector<Key> keys(m_names.size());
     for (size_t i = 0; i < m_names.size(); ++i) {
         const QByteArrayView native = View(m_names[i]);
-        keys[i].offset = folded.size();
+        Key& key = keys[i];
+        key.index = i;
+        key.folded.offset = folded.size();
         if (IsAscii(native)) {
             // Case folding maps A-Z to a-z and leaves the rest of ASCII.
             for (const char c : native)
@@ -76,20 +88,30 @@ void NameList::Sort()
         } else {
             folded += DecodedName(native).toCaseFolded().toUtf8();
         }
-        keys[i].length = folded.size() - keys[i].offset;
+        key.folded.length = folded.size() - key.folded.offset;
+        // Zeros after a short name: no name holds a zero byte, so a name
+        // still sorts before every longer name it begins.
+        std::array<uchar, 16> prefix{};
+        std::copy_n(folded.constData() + key.folded.offset,
+                    std::min(key.folded.length, qsizetype(prefix.size())), prefix.begin());
+        key.high = qFromBigEndian<quint64>(prefix.data());
+        key.low = qFromBigEndian<quint64>(prefix.data() + 8);
     }
-    std::vector<size_t> order(m_names.size());
-    std::iota(order.begin(), order.end(), size_t(0));
-    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-        const QByteArrayView x = QByteArrayView(folded).sliced(keys[a].offset, keys[a].length);
-        const QByteArrayView y = QByteArrayView(folded).sliced(keys[b].offset, keys[b].length);
+    const QByteArrayView all(folded);
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        const QByteArrayView x = all.sliced(a.folded.offset, a.folded.length);
+        const QByteArrayView y = all.sliced(b.folded.offset, b.folded.length);
         if (const int byFolded = x.compare(y); byFolded != 0)
             return byFolded < 0;
-        return View(m_names[a]) < View(m_names[b]);
+        return View(m_names[a.index]) < View(m_names[b.index]);
     });
     std::vector<Name> sorted;
     sorted.reserve(m_names.size());
-    for (const size_t at : order)
-        sorted.push_back(m_names[at]);
+    for (const Key& key : keys)
+        sorted.push_back(m_names[key.index]);
     m_names = std::move(sorted);
 }

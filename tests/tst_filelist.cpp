@@ -78,6 +78,11 @@ void FileListTest::sortOrder_data()
     QTest::newRow("case ignored past a long shared prefix")
         << QStringList{u"model_0000B.3dz"_s, u"model_0000a.3dz"_s, u"model_0000C.3dz"_s}
         << QStringList{u"model_0000a.3dz"_s, u"model_0000B.3dz"_s, u"model_0000C.3dz"_s};
+    QTest::newRow("alike in the first 16 characters and more")
+        << QStringList{u"the_long_shared_start_b.3dz"_s, u"THE_LONG_SHARED_START_A.3dz"_s,
+                       u"the_long_shared_start_a.3dz"_s, u"the_long_shared_star.3dz"_s}
+        << QStringList{u"the_long_shared_star.3dz"_s, u"THE_LONG_SHARED_START_A.3dz"_s,
+                       u"the_long_shared_start_a.3dz"_s, u"the_long_shared_start_b.3dz"_s};
     QTest::newRow("prefix before a longer name")
         << QStringList{u"model_00001.3dz.3dz"_s, u"MODEL_00001.3dz"_s}
         << QStringList{u"MODEL_00001.3dz"_s, u"model_00001.3dz.3dz"_s};
