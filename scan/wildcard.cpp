@@ -6,7 +6,18 @@ namespace {
 
 bool SameIgnoringCase(QChar a, QChar b)
 {
-    return a == b || QChar::toCaseFolded(a.unicode()) == QChar::toCaseFolded(b.unicode());
+    if (a == b)
+        return true;
+    // Two ASCII characters fold alike only as one letter in either case; a
+    // match of ASCII with another character (k with the Kelvin sign) takes
+    // the fold.
+    const char16_t x = a.unicode();
+    const char16_t y = b.unicode();
+    if ((x | y) < 0x80) {
+        const char16_t lower = x | 0x20;
+        return lower == (y | 0x20) && lower >= u'a' && lower <= u'z';
+    }
+    return QChar::toCaseFolded(x) == QChar::toCaseFolded(y);
 }
 
 } // namespace

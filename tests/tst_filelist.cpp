@@ -51,6 +51,9 @@ void FileListTest::wildcard_data()
     QTest::newRow("question mark one char") << u"ab"_s << u"a?"_s << true;
     QTest::newRow("question mark not zero chars") << u"a"_s << u"a?"_s << false;
     QTest::newRow("non-ASCII folded") << u"ÉTÉ.3DZ"_s << u"été.3dz"_s << true;
+    QTest::newRow("Kelvin sign folds to k") << u"\u212A.3dz"_s << u"k.3dz"_s << true;
+    QTest::newRow("@ is not a letter") << u"@.3dz"_s << u"`.3dz"_s << false;
+    QTest::newRow("[ is not a letter") << u"[.3dz"_s << u"{.3dz"_s << false;
     QTest::newRow("star alone") << u"anything"_s << u"*"_s << true;
     QTest::newRow("empty name, star") << QString() << u"*"_s << true;
 }
