@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -138,9 +139,9 @@ const QString& Grid::TextMatrix(int row, int col) const
     return m_model->TextMatrix(row, col);
 }
 
-void Grid::SetTextMatrix(int row, int col, const QString& text)
+void Grid::SetTextMatrix(int row, int col, QString text)
 {
-    m_model->SetTextMatrix(row, col, text);
+    m_model->SetTextMatrix(row, col, std::move(text));
 }
 
 void Grid::ApplyRowHeights()

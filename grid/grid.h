@@ -31,7 +31,7 @@ public:
     void SetColWidth(int col, int twips);
 
     const QString& TextMatrix(int row, int col) const;
-    void SetTextMatrix(int row, int col, const QString& text);
+    void SetTextMatrix(int row, int col, QString text);
 
     GridModel* Contents() const { return m_model; }
 

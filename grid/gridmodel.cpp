@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 GridModel::GridModel(int rows, int cols, int defaultRowHeight, QObject* parent)
     : QAbstractTableModel(parent), m_rows(rows), m_cols(cols), m_defaultRowHeight(defaultRowHeight),
@@ -104,7 +105,7 @@ const QString& GridModel::TextMatrix(int row, int col) const
     return m_cells[size_t(row) * size_t(m_cols) + size_t(col)];
 }
 
-void GridModel::SetTextMatrix(int row, int col, const QString& text)
+void GridModel::SetTextMatrix(int row, int col, QString text)
 {
     CheckCell(row, col);
     QString& cell = m_cells[size_t(row) * size_t(m_cols) + size_t(col)];
@@ -113,11 +114,11 @@ void GridModel::SetTextMatrix(int row, int col, const QString& text)
         // out and paint the title row again.
         if (cell == text)
             return;
-        cell = text;
+        cell = std::move(text);
         Q_EMIT headerDataChanged(Qt::Horizontal, col, col);
         return;
     }
-    cell = text;
+    cell = std::move(text);
     if (m_batchDepth > 0) {
         m_batchFirst = m_batchFirst > m_batchLast ? row : std::min(m_batchFirst, row);
         m_batchLast = std::max(m_batchLast, row);

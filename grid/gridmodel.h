@@ -30,7 +30,8 @@ public:
     int Cols() const { return m_cols; }
 
     const QString& TextMatrix(int row, int col) const;
-    void SetTextMatrix(int row, int col, const QString& text);
+    // Takes the text by value: a scan hands over tens of thousands of new ones.
+    void SetTextMatrix(int row, int col, QString text);
 
     // A few bytes kept with a row (at most detailsCapacity), from which
     // `maker` makes the tooltip of column `col` when one is asked for; a row
