@@ -96,11 +96,6 @@ Grid::Grid(QWidget* parent) : QTableView(parent)
 
 Grid::~Grid() = default;
 
-int Grid::Rows() const
-{
-    return m_model->Rows();
-}
-
 void Grid::SetRows(int rows)
 {
     if (rows == m_model->Rows())
@@ -109,16 +104,6 @@ void Grid::SetRows(int rows)
     // Added rows take the header's default size, which need not be theirs.
     ApplyRowSizes();
     LayOutNow();
-}
-
-int Grid::RowHeight(int row) const
-{
-    return m_model->RowHeight(row);
-}
-
-void Grid::SetRowHeight(int row, int twips)
-{
-    m_model->SetRowHeight(row, twips);
 }
 
 int Grid::ColWidth(int col) const
@@ -132,11 +117,6 @@ void Grid::SetColWidth(int col, int twips)
     m_settingColWidth = true;
     setColumnWidth(col, Twips::ToPixels(m_colWidths[size_t(col)]));
     m_settingColWidth = false;
-}
-
-const QString& Grid::TextMatrix(int row, int col) const
-{
-    return m_model->TextMatrix(row, col);
 }
 
 void Grid::SetTextMatrix(int row, int col, QString text)

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "gridmodel.h"
+
 #include <QTableView>
 
 #include <vector>
-
-class GridModel;
 
 // The results table: a view over its own GridModel, with the operations the
 // program uses, every size in twips. Row 0 is the fixed title row, shown as
@@ -20,17 +20,17 @@ public:
     explicit Grid(QWidget* parent = nullptr);
     ~Grid() override;
 
-    int Rows() const;
+    int Rows() const { return m_model->Rows(); }
     void SetRows(int rows);
 
-    int RowHeight(int row) const;
+    int RowHeight(int row) const { return m_model->RowHeight(row); }
     // 0 hides the row; a positive height shows it at that height.
-    void SetRowHeight(int row, int twips);
+    void SetRowHeight(int row, int twips) { m_model->SetRowHeight(row, twips); }
 
     int ColWidth(int col) const;
     void SetColWidth(int col, int twips);
 
-    const QString& TextMatrix(int row, int col) const;
+    const QString& TextMatrix(int row, int col) const { return m_model->TextMatrix(row, col); }
     void SetTextMatrix(int row, int col, QString text);
 
     GridModel* Contents() const { return m_model; }

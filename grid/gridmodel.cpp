@@ -18,17 +18,14 @@ GridModel::GridModel(int rows, int cols, int defaultRowHeight, QObject* parent)
         throw std::invalid_argument("GridModel needs a title row, a column and a row height");
 }
 
-void GridModel::CheckRow(int row) const
+void GridModel::RowOutOfRange()
 {
-    if (row < 0 || row >= m_rows)
-        throw std::out_of_range("grid row out of range");
+    throw std::out_of_range("grid row out of range");
 }
 
-void GridModel::CheckCell(int row, int col) const
+void GridModel::ColumnOutOfRange()
 {
-    CheckRow(row);
-    if (col < 0 || col >= m_cols)
-        throw std::out_of_range("grid column out of range");
+    throw std::out_of_range("grid column out of range");
 }
 
 int GridModel::ShownCount() const
@@ -97,12 +94,6 @@ void GridModel::SetRows(int rows)
         m_shown.resize(size_t(first));
     if (first <= last)
         endRemoveRows();
-}
-
-const QString& GridModel::TextMatrix(int row, int col) const
-{
-    CheckCell(row, col);
-    return m_cells[size_t(row) * size_t(m_cols) + size_t(col)];
 }
 
 void GridModel::SetTextMatrix(int row, int col, QString text)
@@ -189,22 +180,6 @@ void GridModel::SetStoppedRow(int row, const QString& reason)
         if (const int viewRow = ViewRow(changed); viewRow >= 0)
             Q_EMIT dataChanged(index(viewRow, 0), index(viewRow, 0),
                                {Qt::DecorationRole, Qt::ToolTipRole});
-    }
-}
-
-int GridModel::RowHeight(int row) const
-{
-    CheckRow(row);
-    return m_heights[size_t(row)];
-}
-
-void GridModel::SetRowHeight(int row, int twips)
-{
-    CheckRow(row);
-    m_heights[size_t(row)] = std::max(twips, 0);
-    if (!m_heightsPending) {
-        m_heightsPending = true;
-        Q_EMIT rowHeightsPending();
     }
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -89,8 +90,20 @@ Q_SIGNALS:
 private:
     void BeginWrites();
     void EndWrites();
-    void CheckCell(int row, int col) const;
-    void CheckRow(int row) const;
+    // Inline: a search or a scan checks tens of thousands of cells.
+    void CheckCell(int row, int col) const
+    {
+        CheckRow(row);
+        if (col < 0 || col >= m_cols)
+            ColumnOutOfRange();
+    }
+    void CheckRow(int row) const
+    {
+        if (row < 0 || row >= m_rows)
+            RowOutOfRange();
+    }
+    [[noreturn]] static void RowOutOfRange();
+    [[noreturn]] static void ColumnOutOfRange();
     int ShownCount() const;
 
     int m_rows = 0;
@@ -117,3 +130,25 @@ private:
     int m_batchFirst = 0;
     int m_batchLast = -1;
 };
+
+inline const QString& GridModel::TextMatrix(int row, int col) const
+{
+    CheckCell(row, col);
+    return m_cells[size_t(row) * size_t(m_cols) + size_t(col)];
+}
+
+inline int GridModel::RowHeight(int row) const
+{
+    CheckRow(row);
+    return m_heights[size_t(row)];
+}
+
+inline void GridModel::SetRowHeight(int row, int twips)
+{
+    CheckRow(row);
+    m_heights[size_t(row)] = std::max(twips, 0);
+    if (!m_heightsPending) {
+        m_heightsPending = true;
+        Q_EMIT rowHeightsPending();
+    }
+}
