@@ -44,10 +44,9 @@ bool HeaderTextMatches(const QString& headerText, const QString& upperSearchText
         return true;
     // Header texts are short: they are upper-cased on the stack, character
     // by character, without the string toUpper() makes for each row, and
-    // Latin-1 from a table. In scripts/bench, whose header texts hold bytes
-    // of 128 and more, a search that keeps one row in 100 of 32,766 took
-    // 2.17 times its floor (filter and paint) with the stack for ASCII texts
-    // alone, and 1.09 with it for every text.
+    // Latin-1 from a table. A header may hold any byte from 32 on; with the
+    // stack for ASCII texts alone, a search of 32,766 texts with bytes of
+    // 128 and more spent most of its time on the allocations.
     constexpr qsizetype longestOnStack = 32;
     if (headerText.size() <= longestOnStack) {
         std::array<char16_t, 2 * longestOnStack> upper; // room for ß as "SS"
