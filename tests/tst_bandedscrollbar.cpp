@@ -184,6 +184,8 @@ namespace {
 // show through.
 class SliderOnlyStyle final : public QProxyStyle
 {
+    Q_OBJECT
+
 public:
     SliderOnlyStyle() : QProxyStyle(u"fusion"_s) {}
     void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
