@@ -83,10 +83,13 @@ void SearchRows(Grid& grid, const QString& searchText, qint16 standardRowHeight)
 {
     const qint32 last = Checked::Sub32(grid.Rows(), 1, "The last row number");
     const QString upperSearchText = searchText.toUpper();
-    for (qint32 row = 1; row <= last; ++row)
-        grid.SetRowHeight(row, HeaderTextMatches(grid.TextMatrix(row, 1), upperSearchText)
-                                   ? standardRowHeight
-                                   : 0);
+    // Each row is shown before it is tested, so that a failure in the test
+    // leaves that row shown.
+    for (qint32 row = 1; row <= last; ++row) {
+        grid.SetRowHeight(row, standardRowHeight);
+        if (!HeaderTextMatches(grid.TextMatrix(row, 1), upperSearchText))
+            grid.SetRowHeight(row, 0);
+    }
 }
 
 void RestoreRows(Grid& grid, qint16 standardRowHeight)
