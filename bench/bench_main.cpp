@@ -1,6 +1,7 @@
 // Orvanel beside the floor of what the machine can do: scan, filter, paint,
 // start-up and memory, on folders of up to 32,766 .3dz files. The ratios the
 // project holds itself to are printed after Google Benchmark's own table.
+#include "bandedscrollbar.h"
 #include "dirlist.h"
 #include "floor.h"
 #include "focusdelegate.h"
@@ -299,6 +300,32 @@ void BM_Paint(benchmark::State& state)
     form.G()->setItemDelegate(cells);
 }
 
+// One repaint of a scroll bar as tall as the table's, moved by a step each
+// time: the table's own, in bands, or (range(0) set) a plain QScrollBar.
+void BM_ScrollBarPaint(benchmark::State& state)
+{
+    QWidget window;
+    window.setGeometry(300, 300, 60, 560);
+    std::unique_ptr<QScrollBar> bar;
+    if (state.range(0) == 0)
+        bar = std::make_unique<BandedScrollBar>(Qt::Vertical, &window);
+    else
+        bar = std::make_unique<QScrollBar>(Qt::Vertical, &window);
+    bar->setGeometry(20, 20, 17, 521);
+    bar->setRange(0, largest);
+    bar->setPageStep(30);
+    window.show();
+    QCoreApplication::processEvents();
+    int step = 0;
+    for (auto _ : state) {
+        bar->setValue(step++ % 2);
+        bar->repaint();
+    }
+    const auto* banded = qobject_cast<BandedScrollBar*>(bar.get());
+    if (banded && banded->LastPaintBands() == 0)
+        state.SkipWithError("the scroll bar did not paint in bands");
+}
+
 // A whole process, from exec until it exits after its first paint; returns
 // the seconds taken and, through `peakKiB`, its peak resident memory.
 double RunProcess(const char* program, const QString& scanFolder, long& peakKiB)
@@ -375,6 +402,7 @@ BENCHMARK_CAPTURE(BM_Search, every_other, keepsEveryOther)->Arg(4096)->Arg(large
 BENCHMARK(BM_Restore)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_FilterFloor, one_in_100, keepsOneIn100)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_FilterFloor, every_other, keepsEveryOther)->Arg(4096)->Arg(largest);
+BENCHMARK(BM_ScrollBarPaint)->Arg(0)->Arg(1);
 BENCHMARK(BM_Paint)
     ->Args({4096, 0, 0})
     ->Args({largest, 0, 0})
@@ -484,6 +512,8 @@ int main(int argc, char** argv)
                "BM_Paint/" + big + "/1/0", {"BM_Paint/" + big + "/0/0"});
     PrintRatio(medians, "paint, every cell drawn by the style/as the table draws them at " + big,
                "BM_Paint/" + big + "/0/1", {"BM_Paint/" + big + "/0/0"});
+    PrintRatio(medians, "scroll bar paint, drawn whole/in bands", "BM_ScrollBarPaint/1",
+               {"BM_ScrollBarPaint/0"});
     PrintRatio(medians, "start-up/minimal", "BM_Startup/0", {"BM_Startup/1"});
     const auto orvanel = medians.mebibytes.find("BM_PeakMemory/0");
     const auto minimal = medians.mebibytes.find("BM_PeakMemory/1");
