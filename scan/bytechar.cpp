@@ -15,19 +15,21 @@ constexpr std::array<char16_t, 32> windows1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-#ifdef Q_OS_WIN
-std::array<char16_t, 256> AnsiTable()
+ByteCharTable MakeByteChars()
 {
-    std::array<char16_t, 256> table{};
+    ByteCharTable table{};
     for (int byte = 0; byte < 256; ++byte) {
+#ifdef Q_OS_WIN
         const char in = char(byte);
         wchar_t out = 0;
         const int written = MultiByteToWideChar(CP_ACP, 0, &in, 1, &out, 1);
         table[size_t(byte)] = written == 1 ? char16_t(out) : char16_t(0xFFFD);
+#else
+        table[size_t(byte)] = Windows1252Char(uchar(byte)).unicode();
+#endif
     }
     return table;
 }
-#endif
 
 } // namespace
 
@@ -38,12 +40,13 @@ QChar Windows1252Char(unsigned char byte)
     return QChar(char16_t(byte));
 }
 
+const ByteCharTable& ByteChars()
+{
+    static const ByteCharTable table = MakeByteChars();
+    return table;
+}
+
 QChar CharOfByte(unsigned char byte)
 {
-#ifdef Q_OS_WIN
-    static const std::array<char16_t, 256> table = AnsiTable();
-    return QChar(table[byte]);
-#else
-    return Windows1252Char(byte);
-#endif
+    return QChar(ByteChars()[byte]);
 }

@@ -10,12 +10,13 @@
 
 QString HeaderTextOfField(QByteArrayView field)
 {
+    const ByteCharTable& chars = ByteChars();
     QString text(field.size(), Qt::Uninitialized);
     QChar* out = text.data();
     for (const char c : field) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 32)
-            *out++ = CharOfByte(byte);
+            *out++ = QChar(chars[byte]);
     }
     text.truncate(out - text.constData());
     return text;
