@@ -90,7 +90,8 @@ void BandedScrollBarTest::looksAsTheStyleDrawsIt_data()
     QTest::addColumn<bool>("active");
     QTest::addColumn<bool>("banded");
 
-    for (const QString& style : {u"fusion"_s, u"windows"_s}) {
+    // Windows Vista's style is there on Windows alone.
+    for (const QString& style : {u"fusion"_s, u"windows"_s, u"windowsvista"_s}) {
         const auto row = [&style](const char* name) -> QTestData& {
             return QTest::addRow("%s, %s", name, qPrintable(style));
         };
