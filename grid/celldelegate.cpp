@@ -81,11 +81,23 @@ bool CellDelegate::PaintPlainly(QPainter* painter, const QStyleOptionViewItem& o
         group = QPalette::Inactive;
     const QRect lineRect = QStyle::alignedRect(Qt::LayoutDirectionAuto, cell.displayAlignment,
                                                layout.boundingRect().size().toSize(), textRect);
-    painter->save();
+    // The table paints its cells with a painter that clips nothing: that
+    // painter gets its pen back and its clip turned off, which costs a
+    // fraction of a save and a restore of its whole state. Any other gets
+    // its state restored.
+    const bool clipped = painter->hasClipping();
+    const QPen pen = painter->pen();
+    if (clipped)
+        painter->save();
     painter->setClipRect(cell.rect, Qt::IntersectClip);
     painter->setPen(cell.palette.color(
         group, cell.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     layout.draw(painter, QPointF(textRect.x(), lineRect.top()));
-    painter->restore();
+    if (clipped) {
+        painter->restore();
+    } else {
+        painter->setClipping(false);
+        painter->setPen(pen);
+    }
     return true;
 }

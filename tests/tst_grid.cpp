@@ -44,6 +44,8 @@ private Q_SLOTS:
     void rowsChangedPaintTheTableOnce();
     void cellsLookAsTheStyleDrawsThem_data();
     void cellsLookAsTheStyleDrawsThem();
+    void plainCellLeavesThePainterAsItFoundIt_data();
+    void plainCellLeavesThePainterAsItFoundIt();
     void wholeDevicePixels_data();
     void wholeDevicePixels();
     void rowsCoverWholeDevicePixels();
@@ -501,6 +503,48 @@ void GridTest::cellsLookAsTheStyleDrawsThem()
         byStyle.save(QDir(folder).filePath(u"style.png"_s));
         QFAIL(qPrintable(u"the cells differ from the style's; both images are in "_s + folder));
     }
+}
+
+void GridTest::plainCellLeavesThePainterAsItFoundIt_data()
+{
+    QTest::addColumn<bool>("clipped");
+    QTest::newRow("painter that clips nothing, as the table's") << false;
+    QTest::newRow("painter with a clip of its own") << true;
+}
+
+// What the painter draws after a cell is neither clipped to that cell nor
+// in the cell's colour.
+void GridTest::plainCellLeavesThePainterAsItFoundIt()
+{
+    QFETCH(bool, clipped);
+    GridModel model(2, 1, 240);
+    model.SetTextMatrix(1, 0, u"h00001.3dz"_s);
+    QImage image(200, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    const QRect clip(0, 0, 190, 40);
+    if (clipped)
+        painter.setClipRect(clip);
+    const QPen pen(Qt::red, 3);
+    painter.setPen(pen);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 150, 20);
+    option.state = QStyle::State_Enabled | QStyle::State_Active;
+    option.palette = QApplication::palette();
+    option.font = QApplication::font();
+    option.fontMetrics = QFontMetrics(option.font);
+    const CellDelegate cells;
+    if (!cells.PaintPlainly(&painter, option, model.index(0, 0)))
+        QSKIP("this style draws every cell its own way");
+
+    QCOMPARE(painter.pen(), pen);
+    QCOMPARE(painter.hasClipping(), clipped);
+    if (clipped)
+        QCOMPARE(painter.clipBoundingRect(), QRectF(clip));
+    painter.drawLine(0, 30, 199, 30);
+    painter.end();
+    QCOMPARE(image.pixelColor(170, 30), QColor(Qt::red));
+    QCOMPARE(image.pixelColor(195, 30), clipped ? QColor(Qt::white) : QColor(Qt::red));
 }
 
 void GridTest::wholeDevicePixels_data()
