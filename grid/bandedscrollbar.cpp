@@ -12,12 +12,13 @@
 
 namespace {
 
-// The raster engine does a fill of fewer than 96 rows on the calling thread.
 constexpr int bandDeviceRows = 64;
 // Room around a band, in device pixels. Drawn in place, a line that ends at
 // the scroll bar's edge goes on past it, where it is clipped; it would lose
 // its last pixel at an image's edge.
 constexpr int marginDevicePixels = 8;
+// The raster engine does a fill of fewer than 96 rows on the calling thread.
+static_assert(bandDeviceRows + 2 * marginDevicePixels < 96);
 
 bool Opaque(const QImage& image, const QRect& part)
 {
