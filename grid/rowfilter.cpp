@@ -20,7 +20,8 @@ bool UpperIsOneUnit(char16_t unit)
              QChar::isSurrogate(unit));
 }
 
-// The upper case of each Latin-1 character but ß, which becomes "SS".
+// The one-character upper case of each Latin-1 character; ß, whose upper
+// case is "SS", is written apart.
 using Latin1Table = std::array<char16_t, 256>;
 const Latin1Table& Latin1Upper()
 {
