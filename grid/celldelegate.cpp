@@ -54,6 +54,9 @@ bool CellDelegate::PaintPlainly(QPainter* painter, const QStyleOptionViewItem& o
     textOption.setAlignment(QStyle::visualAlignment(cell.direction, cell.displayAlignment));
     QTextLayout layout(cell.text, cell.font);
     layout.setTextOption(textOption);
+    // Kept after endLayout(), so that the draw below uses the glyphs shaped
+    // here instead of itemizing and shaping the text a second time.
+    layout.setCacheEnabled(true);
     layout.beginLayout();
     QTextLine line = layout.createLine();
     line.setLineWidth(textRect.width());
