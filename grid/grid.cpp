@@ -10,6 +10,8 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPaintEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <map>
@@ -57,6 +59,9 @@ Grid::Grid(QWidget* parent) : QTableView(parent)
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setWordWrap(false);
     setCornerButtonEnabled(false);
+    // The view keeps a pixel for each line but draws none: paintEvent()
+    // draws them after the cells, solid, as the view would.
+    setGridStyle(Qt::NoPen);
     setTabKeyNavigation(false);
 
     QHeaderView* rows = verticalHeader();
@@ -197,6 +202,113 @@ void Grid::ApplyRowSizes()
         const int pixels = rowPixels(m_model->RowHeight(m_model->GridRow(viewRow)));
         if (rows->sectionSize(viewRow) != pixels)
             rows->resizeSection(viewRow, pixels);
+    }
+}
+
+void Grid::paintEvent(QPaintEvent* event)
+{
+    QTableView::paintEvent(event);
+    if (showGrid())
+        PaintGridLines(event->region());
+}
+
+// The lines where the view draws them: for each rectangle of the region, one
+// under each shown row and one at the end of each shown column, each the
+// width or height of that rectangle (cut off after the last row and column),
+// and the style's left and top lines where it asks for them. The view draws
+// each with a one-pixel pen, which sets one pixel at a time; a filled
+// rectangle sets the same pixels at a fraction of the cost, wherever a
+// logical pixel is a whole number of device pixels (1 or 2) and the colour is
+// opaque. Elsewhere the lines are drawn as the view draws them. The table has
+// no spans and no alternating rows, whose lines the view places otherwise.
+void Grid::PaintGridLines(const QRegion& region)
+{
+    const QHeaderView* rows = verticalHeader();
+    const QHeaderView* cols = horizontalHeader();
+    if (cols->count() == 0 || rows->count() == 0 || !itemDelegate())
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const double ratio = viewport()->devicePixelRatioF();
+    const bool fill = (ratio == 1.0 || ratio == 2.0) && color.alpha() == 255;
+    const bool rightToLeft = isRightToLeft();
+    const int lastX = cols->length() - cols->offset() - (rightToLeft ? 0 : 1);
+    const int lastY = rows->length() - rows->offset() - 1;
+    const bool leftTopLines =
+        style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
+
+    QPainter painter(viewport());
+    painter.setPen(QPen(color, 1, Qt::SolidLine));
+    const auto line = [&painter, &color, fill](int x1, int y1, int x2, int y2) {
+        if (fill && (x1 != x2 || y1 != y2))
+            painter.fillRect(QRect(QPoint(x1, y1), QPoint(x2, y2)), color);
+        else
+            painter.drawLine(QLineF(x1, y1, x2, y2).translated(0.5, 0.5));
+    };
+    for (QRect area : region) {
+        area.setBottom(std::min(area.bottom(), lastY));
+        if (rightToLeft)
+            area.setLeft(std::max(area.left(), viewport()->width() - lastX));
+        else
+            area.setRight(std::min(area.right(), lastX));
+        if (!area.isValid())
+            continue;
+        int left = cols->visualIndexAt(area.left());
+        int right = cols->visualIndexAt(area.right());
+        if (rightToLeft)
+            std::swap(left, right);
+        if (left == -1)
+            left = 0;
+        if (right == -1)
+            right = cols->count() - 1;
+        int bottom = rows->visualIndexAt(area.bottom());
+        if (bottom == -1)
+            bottom = rows->count() - 1;
+        const int top = rows->visualIndexAt(area.top());
+        if (top == -1 || top > bottom)
+            continue;
+        while (rows->isSectionHidden(rows->logicalIndex(bottom)))
+            --bottom;
+
+        for (int visual = top; visual <= bottom; ++visual) {
+            const int row = rows->logicalIndex(visual);
+            if (rows->isSectionHidden(row))
+                continue;
+            const int y = rowViewportPosition(row) + rowHeight(row) - 1;
+            line(area.left(), y, area.right(), y);
+        }
+        for (int visual = left; visual <= right; ++visual) {
+            const int col = cols->logicalIndex(visual);
+            if (cols->isSectionHidden(col))
+                continue;
+            int x = columnViewportPosition(col);
+            if (!rightToLeft)
+                x += columnWidth(col) - 1;
+            line(x, area.top(), x, area.bottom());
+        }
+        if (!leftTopLines)
+            continue;
+        // These the view draws from whole pixels, not from their centres.
+        if (cols->isHidden()) {
+            const int row = rows->logicalIndex(top);
+            if (!rows->isSectionHidden(row)) {
+                const int y = rowViewportPosition(row);
+                if (y == area.top())
+                    painter.drawLine(area.left(), y, area.right(), y);
+            }
+        }
+        if (rows->isHidden()) {
+            const int col = cols->logicalIndex(left);
+            if (!cols->isSectionHidden(col)) {
+                int x = columnViewportPosition(col);
+                if (rightToLeft)
+                    x += columnWidth(left) - 1;
+                if (x == (rightToLeft ? area.right() : area.left()))
+                    painter.drawLine(x, area.top(), x, area.bottom());
+            }
+        }
     }
 }
 

@@ -47,12 +47,14 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void CopySelection() const;
     void CopyAll() const;
     void ApplyRowSizes();
     void LayOutNow();
+    void PaintGridLines(const QRegion& region);
 
     GridModel* m_model = nullptr;
     std::vector<int> m_colWidths;

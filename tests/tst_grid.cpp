@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTableView>
 #include <QSignalSpy>
 #include <QStyledItemDelegate>
 #include <QStyleFactory>
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void rowsChangedPaintTheTableOnce();
     void cellsLookAsTheStyleDrawsThem_data();
     void cellsLookAsTheStyleDrawsThem();
+    void gridLinesLookAsTheViewDrawsThem_data();
+    void gridLinesLookAsTheViewDrawsThem();
     void plainCellLeavesThePainterAsItFoundIt_data();
     void plainCellLeavesThePainterAsItFoundIt();
     void wholeDevicePixels_data();
@@ -503,6 +506,139 @@ void GridTest::cellsLookAsTheStyleDrawsThem()
         byStyle.save(QDir(folder).filePath(u"style.png"_s));
         QFAIL(qPrintable(u"the cells differ from the style's; both images are in "_s + folder));
     }
+}
+
+void GridTest::gridLinesLookAsTheViewDrawsThem_data()
+{
+    QTest::addColumn<QString>("style");
+    QTest::addColumn<Qt::LayoutDirection>("direction");
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("narrowColumns");
+    QTest::addColumn<bool>("hiddenRowAndColumn");
+    QTest::addColumn<bool>("scrolled");
+    QTest::addColumn<QRect>("part");
+
+    constexpr auto ltr = Qt::LeftToRight;
+    constexpr auto rtl = Qt::RightToLeft;
+    for (const QString& style : {u"fusion"_s, u"windows"_s}) {
+        const auto row = [&style](const char* name) -> QTestData& {
+            return QTest::addRow("%s, %s", name, qPrintable(style));
+        };
+        const QRect whole;
+        row("plain") << style << ltr << 60 << false << false << false << whole;
+        row("right to left") << style << rtl << 60 << false << false << false << whole;
+        row("columns narrower than the table") << style << ltr << 60 << true << false << false
+                                               << whole;
+        row("columns narrower, right to left") << style << rtl << 60 << true << false << false
+                                               << whole;
+        row("fewer rows than the table shows") << style << ltr << 7 << true << false << false
+                                               << whole;
+        row("a hidden row and column") << style << ltr << 60 << false << true << false << whole;
+        row("scrolled both ways") << style << ltr << 60 << false << false << true << whole;
+        row("scrolled, right to left") << style << rtl << 60 << false << true << true << whole;
+        row("part of the table") << style << ltr << 60 << false << false << true
+                                 << QRect(37, 41, 150, 97);
+        row("part, right to left") << style << rtl << 60 << true << false << false
+                                   << QRect(130, 5, 120, 30);
+    }
+}
+
+// The table draws its own grid lines; they must be the very pixels a plain
+// QTableView draws, on any screen (run again at 1.5 and 2 device pixels to
+// one by tst_grid_scaled).
+void GridTest::gridLinesLookAsTheViewDrawsThem()
+{
+    QFETCH(QString, style);
+    QFETCH(Qt::LayoutDirection, direction);
+    QFETCH(int, rows);
+    QFETCH(bool, narrowColumns);
+    QFETCH(bool, hiddenRowAndColumn);
+    QFETCH(bool, scrolled);
+    QFETCH(QRect, part);
+
+    std::unique_ptr<QStyle> theStyle(QStyleFactory::create(style));
+    if (!theStyle)
+        QSKIP(qPrintable(u"no style "_s + style));
+    // One window, so that both are as active as each other.
+    QWidget window;
+    window.setStyle(theStyle.get());
+    Grid grid(&window);
+    grid.setStyle(theStyle.get());
+    grid.SetRows(rows);
+    for (int row = 1; row < rows; ++row) {
+        grid.SetTextMatrix(row, 0, u"h%1.3dz"_s.arg(row, 5, 10, QChar(u'0')));
+        grid.SetTextMatrix(row, 1, u"N%1EVxx"_s.arg(row));
+    }
+    grid.SetRowHeight(4, 600);
+    grid.SetRowHeight(6, 120);
+    grid.SetColWidth(0, narrowColumns ? 900 : 3000);
+    grid.SetColWidth(1, narrowColumns ? 700 : 2500);
+    grid.ApplyRowHeights();
+    grid.setLayoutDirection(direction);
+    grid.setGeometry(0, 0, 260, 300);
+
+    QTableView view(&window);
+    view.setStyle(theStyle.get());
+    view.setFont(grid.font());
+    view.horizontalHeader()->setFont(grid.horizontalHeader()->font());
+    view.setModel(grid.model());
+    view.setItemDelegate(new CellDelegate(&view));
+    view.setWordWrap(false);
+    view.setLayoutDirection(direction);
+    view.verticalHeader()->hide();
+    for (QHeaderView* header : {view.verticalHeader(), view.horizontalHeader()})
+        header->setMinimumSectionSize(1);
+    view.horizontalHeader()->setFixedHeight(grid.horizontalHeader()->height());
+    view.verticalHeader()->setDefaultSectionSize(grid.verticalHeader()->defaultSectionSize());
+    for (int row = 0; row < grid.model()->rowCount(); ++row)
+        view.setRowHeight(row, grid.rowHeight(row));
+    for (int col = 0; col < grid.model()->columnCount(); ++col)
+        view.setColumnWidth(col, grid.columnWidth(col));
+    if (hiddenRowAndColumn) {
+        for (QTableView* table : {static_cast<QTableView*>(&grid), &view}) {
+            table->setRowHidden(2, true);
+            table->setRowHidden(rows - 2, true);
+            table->setColumnHidden(0, true);
+        }
+    }
+    view.setGeometry(270, 0, 260, 300);
+    window.resize(540, 310);
+    // Neither takes the focus, which would frame a current cell in one.
+    grid.setFocusPolicy(Qt::NoFocus);
+    view.setFocusPolicy(Qt::NoFocus);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    if (scrolled) {
+        for (QTableView* table : {static_cast<QTableView*>(&grid), &view}) {
+            table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum() / 2);
+            table->horizontalScrollBar()->setValue(table->horizontalScrollBar()->maximum());
+        }
+    }
+    QCOMPARE(grid.viewport()->size(), view.viewport()->size());
+    QCOMPARE(grid.verticalScrollBar()->value(), view.verticalScrollBar()->value());
+    QCOMPARE(grid.horizontalScrollBar()->value(), view.horizontalScrollBar()->value());
+    if (scrolled)
+        QVERIFY(grid.verticalScrollBar()->value() > 0);
+
+    const QRect area = part.isNull() ? grid.viewport()->rect() : part;
+    const QImage ours = grid.viewport()->grab(area).toImage();
+    const QImage theirs = view.viewport()->grab(area).toImage();
+    if (ours != theirs) {
+        const QString folder = QDir::temp().filePath(u"orvanel-grid-lines"_s);
+        QDir().mkpath(folder);
+        ours.save(QDir(folder).filePath(u"table.png"_s));
+        theirs.save(QDir(folder).filePath(u"view.png"_s));
+        QFAIL(qPrintable(u"the grid lines differ from the view's; both images are in "_s + folder));
+    }
+    // Void if the view drew no line where the test looks.
+    const QColor line = QColor::fromRgba(static_cast<QRgb>(
+        theStyle->styleHint(QStyle::SH_Table_GridLineColor, nullptr, &view)));
+    bool seen = false;
+    for (int y = 0; y < theirs.height() && !seen; ++y)
+        for (int x = 0; x < theirs.width() && !seen; ++x)
+            seen = theirs.pixelColor(x, y).rgb() == line.rgb();
+    QVERIFY2(seen, "no grid line in the compared part");
 }
 
 void GridTest::plainCellLeavesThePainterAsItFoundIt_data()
