@@ -83,8 +83,9 @@ void NameList::Sort()
         key.folded.offset = folded.size();
         if (IsAscii(native)) {
             // Case folding maps A-Z to a-z and leaves the rest of ASCII.
-            for (const char c : native)
-                folded += c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+            folded.resize(key.folded.offset + native.size());
+            std::transform(native.begin(), native.end(), folded.data() + key.folded.offset,
+                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
         } else {
             folded += DecodedName(native).toCaseFolded().toUtf8();
         }

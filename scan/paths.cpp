@@ -4,6 +4,7 @@
 #include <QFile>
 
 #ifdef Q_OS_UNIX
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -81,11 +82,12 @@ QByteArray FullPath(QByteArrayView nativeFolder, QByteArrayView nativeName)
 
 void SetFullPath(QByteArray& path, QByteArrayView nativeFolder, QByteArrayView nativeName)
 {
-    path.truncate(0);
-    path.reserve(nativeFolder.size() + 1 + nativeName.size());
-    path += nativeFolder;
-    path += pathSeparator;
-    path += nativeName;
+    // Written in place, with nothing allocated once the buffer is large
+    // enough: a scan makes one path a file into one buffer.
+    path.resize(nativeFolder.size() + 1 + nativeName.size());
+    char* out = std::copy_n(nativeFolder.data(), nativeFolder.size(), path.data());
+    *out++ = pathSeparator;
+    std::copy_n(nativeName.data(), nativeName.size(), out);
 }
 
 QByteArray SubfolderPath(QByteArrayView nativeFolder, QByteArrayView name)
