@@ -1,7 +1,7 @@
 #include "bandedscrollbar.h"
 #include "grid.h"
+#include "imagecompare.h"
 
-#include <QDir>
 #include <QImage>
 #include <QPainter>
 #include <QProxyStyle>
@@ -70,13 +70,9 @@ struct Pair
 
 QString Compare(const QImage& banded, const QImage& plain, const QString& name)
 {
-    if (banded == plain)
-        return {};
-    const QString folder = QDir::temp().filePath(u"orvanel-scrollbar"_s);
-    QDir().mkpath(folder);
-    banded.save(QDir(folder).filePath(name + u"-banded.png"_s));
-    plain.save(QDir(folder).filePath(name + u"-plain.png"_s));
-    return u"the scroll bars differ; both images are in "_s + folder;
+    const QString where = SavedDifference(banded, plain, u"orvanel-scrollbar"_s,
+                                          name + u"-banded.png"_s, name + u"-plain.png"_s);
+    return where.isEmpty() ? where : u"the scroll bars differ; "_s + where;
 }
 
 } // namespace

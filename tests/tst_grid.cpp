@@ -1,6 +1,7 @@
 #include "celldelegate.h"
 #include "grid.h"
 #include "gridmodel.h"
+#include "imagecompare.h"
 #include "rowfilter.h"
 #include "twips.h"
 
@@ -8,7 +9,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QHeaderView>
 #include <QImage>
 #include <QPainter>
@@ -499,13 +499,9 @@ void GridTest::cellsLookAsTheStyleDrawsThem()
 
     // Most cells fit and take the plain way; the test is void if none did.
     QVERIFY2(counting.plain > 0, "no cell was drawn the plain way");
-    if (plain != byStyle) {
-        const QString folder = QDir::temp().filePath(u"orvanel-cells"_s);
-        QDir().mkpath(folder);
-        plain.save(QDir(folder).filePath(u"plain.png"_s));
-        byStyle.save(QDir(folder).filePath(u"style.png"_s));
-        QFAIL(qPrintable(u"the cells differ from the style's; both images are in "_s + folder));
-    }
+    const QString where =
+        SavedDifference(plain, byStyle, u"orvanel-cells"_s, u"plain.png"_s, u"style.png"_s);
+    QVERIFY2(where.isEmpty(), qPrintable(u"the cells differ from the style's; "_s + where));
 }
 
 void GridTest::gridLinesLookAsTheViewDrawsThem_data()
@@ -624,13 +620,9 @@ void GridTest::gridLinesLookAsTheViewDrawsThem()
     const QRect area = part.isNull() ? grid.viewport()->rect() : part;
     const QImage ours = grid.viewport()->grab(area).toImage();
     const QImage theirs = view.viewport()->grab(area).toImage();
-    if (ours != theirs) {
-        const QString folder = QDir::temp().filePath(u"orvanel-grid-lines"_s);
-        QDir().mkpath(folder);
-        ours.save(QDir(folder).filePath(u"table.png"_s));
-        theirs.save(QDir(folder).filePath(u"view.png"_s));
-        QFAIL(qPrintable(u"the grid lines differ from the view's; both images are in "_s + folder));
-    }
+    const QString where =
+        SavedDifference(ours, theirs, u"orvanel-grid-lines"_s, u"table.png"_s, u"view.png"_s);
+    QVERIFY2(where.isEmpty(), qPrintable(u"the grid lines differ from the view's; "_s + where));
     // Void if the view drew no line where the test looks.
     const QColor line = QColor::fromRgba(static_cast<QRgb>(
         theStyle->styleHint(QStyle::SH_Table_GridLineColor, nullptr, &view)));
