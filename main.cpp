@@ -1,4 +1,5 @@
 #include "form1.h"
+#include "librarysearch.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@
 
 int main(int argc, char* argv[])
 {
+    KeepLibrariesOutOfCurrentFolder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvanel"));
     Form1 window;

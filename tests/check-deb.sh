@@ -22,6 +22,11 @@ echo "$depends" | grep -q libqt6widgets6 || { echo "Depends lacks Qt Widgets: $d
 # until it is stopped), and its desktop entry and metainfo are valid.
 dpkg-deb -x "$deb" "$out/root"
 program="$out/root/usr/bin/orvanel"
+# Linked against the system's Qt, it needs no library search path at all.
+if readelf -d "$program" | grep -qE '\((RPATH|RUNPATH)\)'; then
+    readelf -d "$program" | grep -E '\((RPATH|RUNPATH)\)'
+    exit 1
+fi
 if ldd "$program" | grep -q "not found"; then
     ldd "$program"
     exit 1
