@@ -1,7 +1,6 @@
 // Orvanel beside the floor of what the machine can do: scan, filter, paint,
 // start-up and memory, on folders of up to 32,766 .3dz files. The ratios the
 // project holds itself to are printed after Google Benchmark's own table.
-#include "bandedscrollbar.h"
 #include "dirlist.h"
 #include "floor.h"
 #include "focusdelegate.h"

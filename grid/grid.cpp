@@ -1,7 +1,6 @@
 #include "grid.h"
 
-#include "bandedscrollbar.h"
-#include "celldelegate.h"
+#include "focusdelegate.h"
 #include "gridmodel.h"
 #include "twips.h"
 
@@ -28,7 +27,16 @@ constexpr int cellPaddingPixels = 2;
 
 QFont GridFont()
 {
-    // Where the classic font is missing, the system's sans serif stands in.
+    // The classic face is a bitmap font on Windows and missing elsewhere;
+    // where it is missing, or lacks a glyph (€, Ÿ), a sans face stands in,
+    // never the serif face a bare fallback may pick.
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(u"MS Sans Serif"_s,
+                                   {u"Microsoft Sans Serif"_s, u"Segoe UI"_s, u"DejaVu Sans"_s,
+                                    u"Liberation Sans"_s});
+        return true;
+    }();
+    Q_UNUSED(substituted);
     QFont font(u"MS Sans Serif"_s);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(8.25);
@@ -45,23 +53,19 @@ int RowHeightForFont(const QFont& font)
 
 Grid::Grid(QWidget* parent) : QTableView(parent)
 {
-    setVerticalScrollBar(new BandedScrollBar(Qt::Vertical, this));
     setFont(GridFont());
     horizontalHeader()->setFont(font());
     m_model = new GridModel(designRows, designCols, RowHeightForFont(font()), this);
     m_colWidths.assign(size_t(designCols),
                        Twips::FromPixels(horizontalHeader()->defaultSectionSize()));
     setModel(m_model);
-    setItemDelegate(new CellDelegate(this));
+    setItemDelegate(new FocusDelegate(this));
 
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setWordWrap(false);
     setCornerButtonEnabled(false);
-    // The view keeps a pixel for each line but draws none: paintEvent()
-    // draws them after the cells, solid, as the view would.
-    setGridStyle(Qt::NoPen);
     setTabKeyNavigation(false);
 
     QHeaderView* rows = verticalHeader();
@@ -94,9 +98,9 @@ Grid::Grid(QWidget* parent) : QTableView(parent)
     setContextMenuPolicy(Qt::ActionsContextMenu);
 
     connect(m_model, &GridModel::rowHeightsPending, this, [this] {
-        QMetaObject::invokeMethod(this, &Grid::ApplyRowHeights, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, &Grid::UpdateShownRows, Qt::QueuedConnection);
     });
-    ApplyRowSizes();
+    SizeRowSections();
 }
 
 Grid::~Grid() = default;
@@ -107,8 +111,7 @@ void Grid::SetRows(int rows)
         return;
     m_model->SetRows(rows);
     // Added rows take the header's default size, which need not be theirs.
-    ApplyRowSizes();
-    LayOutNow();
+    SizeRowSections();
 }
 
 int Grid::ColWidth(int col) const
@@ -129,7 +132,7 @@ void Grid::SetTextMatrix(int row, int col, QString text)
     m_model->SetTextMatrix(row, col, std::move(text));
 }
 
-void Grid::ApplyRowHeights()
+void Grid::UpdateShownRows()
 {
     if (!m_model->HeightsPending())
         return;
@@ -137,9 +140,8 @@ void Grid::ApplyRowHeights()
     const QModelIndex current = currentIndex();
     const int currentRow = current.isValid() ? m_model->GridRow(current.row()) : -1;
     const int currentCol = current.column();
-    const bool reset = m_model->ApplyRowHeights();
-    ApplyRowSizes();
-    LayOutNow();
+    const bool reset = m_model->UpdateShownRows();
+    SizeRowSections();
     if (reset && currentRow > 0) {
         const int viewRow = m_model->ViewRow(currentRow);
         if (viewRow >= 0)
@@ -148,19 +150,7 @@ void Grid::ApplyRowHeights()
     }
 }
 
-void Grid::LayOutNow()
-{
-    // Left to the view, the layout waits for a timer that fires after the
-    // next paint, the scroll bar is shown or hidden by a queued call after
-    // that, and a scroll bar just shown asks for its paint later still: the
-    // table would be painted without its scroll bar, then again with it.
-    // Done now, the paint to come is the only one.
-    executeDelayedItemsLayout();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
-}
-
-void Grid::ApplyRowSizes()
+void Grid::SizeRowSections()
 {
     const int titleHeight = m_model->RowHeight(0);
     QHeaderView* cols = horizontalHeader();
@@ -202,113 +192,6 @@ void Grid::ApplyRowSizes()
         const int pixels = rowPixels(m_model->RowHeight(m_model->GridRow(viewRow)));
         if (rows->sectionSize(viewRow) != pixels)
             rows->resizeSection(viewRow, pixels);
-    }
-}
-
-void Grid::paintEvent(QPaintEvent* event)
-{
-    QTableView::paintEvent(event);
-    if (showGrid())
-        PaintGridLines(event->region());
-}
-
-// The lines where the view draws them: for each rectangle of the region, one
-// under each shown row and one at the end of each shown column, each the
-// width or height of that rectangle (cut off after the last row and column),
-// and the style's left and top lines where it asks for them. The view draws
-// each with a one-pixel pen, which sets one pixel at a time; a filled
-// rectangle sets the same pixels at a fraction of the cost, wherever a
-// logical pixel is a whole number of device pixels (1 or 2) and the colour is
-// opaque. Elsewhere the lines are drawn as the view draws them. The table has
-// no spans and no alternating rows, whose lines the view places otherwise.
-void Grid::PaintGridLines(const QRegion& region)
-{
-    const QHeaderView* rows = verticalHeader();
-    const QHeaderView* cols = horizontalHeader();
-    if (cols->count() == 0 || rows->count() == 0 || !itemDelegate())
-        return;
-    QStyleOptionViewItem option;
-    initViewItemOption(&option);
-    const QColor color = QColor::fromRgba(
-        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
-    const double ratio = viewport()->devicePixelRatioF();
-    const bool fill = (ratio == 1.0 || ratio == 2.0) && color.alpha() == 255;
-    const bool rightToLeft = isRightToLeft();
-    const int lastX = cols->length() - cols->offset() - (rightToLeft ? 0 : 1);
-    const int lastY = rows->length() - rows->offset() - 1;
-    const bool leftTopLines =
-        style()->styleHint(QStyle::SH_Table_AlwaysDrawLeftTopGridLines, &option, this);
-
-    QPainter painter(viewport());
-    painter.setPen(QPen(color, 1, Qt::SolidLine));
-    const auto line = [&painter, &color, fill](int x1, int y1, int x2, int y2) {
-        if (fill && (x1 != x2 || y1 != y2))
-            painter.fillRect(QRect(QPoint(x1, y1), QPoint(x2, y2)), color);
-        else
-            painter.drawLine(QLineF(x1, y1, x2, y2).translated(0.5, 0.5));
-    };
-    for (QRect area : region) {
-        area.setBottom(std::min(area.bottom(), lastY));
-        if (rightToLeft)
-            area.setLeft(std::max(area.left(), viewport()->width() - lastX));
-        else
-            area.setRight(std::min(area.right(), lastX));
-        if (!area.isValid())
-            continue;
-        int left = cols->visualIndexAt(area.left());
-        int right = cols->visualIndexAt(area.right());
-        if (rightToLeft)
-            std::swap(left, right);
-        if (left == -1)
-            left = 0;
-        if (right == -1)
-            right = cols->count() - 1;
-        int bottom = rows->visualIndexAt(area.bottom());
-        if (bottom == -1)
-            bottom = rows->count() - 1;
-        const int top = rows->visualIndexAt(area.top());
-        if (top == -1 || top > bottom)
-            continue;
-        while (rows->isSectionHidden(rows->logicalIndex(bottom)))
-            --bottom;
-
-        for (int visual = top; visual <= bottom; ++visual) {
-            const int row = rows->logicalIndex(visual);
-            if (rows->isSectionHidden(row))
-                continue;
-            const int y = rowViewportPosition(row) + rowHeight(row) - 1;
-            line(area.left(), y, area.right(), y);
-        }
-        for (int visual = left; visual <= right; ++visual) {
-            const int col = cols->logicalIndex(visual);
-            if (cols->isSectionHidden(col))
-                continue;
-            int x = columnViewportPosition(col);
-            if (!rightToLeft)
-                x += columnWidth(col) - 1;
-            line(x, area.top(), x, area.bottom());
-        }
-        if (!leftTopLines)
-            continue;
-        // These the view draws from whole pixels, not from their centres.
-        if (cols->isHidden()) {
-            const int row = rows->logicalIndex(top);
-            if (!rows->isSectionHidden(row)) {
-                const int y = rowViewportPosition(row);
-                if (y == area.top())
-                    painter.drawLine(area.left(), y, area.right(), y);
-            }
-        }
-        if (rows->isHidden()) {
-            const int col = cols->logicalIndex(left);
-            if (!cols->isSectionHidden(col)) {
-                int x = columnViewportPosition(col);
-                if (rightToLeft)
-                    x += columnWidth(left) - 1;
-                if (x == (rightToLeft ? area.right() : area.left()))
-                    painter.drawLine(x, area.top(), x, area.bottom());
-            }
-        }
     }
 }
 

@@ -33,12 +33,35 @@ public:
     const QString& TextMatrix(int row, int col) const { return m_model->TextMatrix(row, col); }
     void SetTextMatrix(int row, int col, QString text);
 
+    // The row a failed scan stopped at (-1: none): its name cell shows a
+    // warning mark, with `reason` as its tooltip and accessible description.
+    void SetStoppedRow(int row, const QString& reason = {}) { m_model->SetStoppedRow(row, reason); }
+    int StoppedRow() const { return m_model->StoppedRow(); }
+    void SetDetailsToolTip(int col, GridModel::ToolTipMaker maker)
+    {
+        m_model->SetDetailsToolTip(col, maker);
+    }
+    void SetRowDetails(int row, const HeaderDetails& details)
+    {
+        m_model->SetRowDetails(row, details);
+    }
+    // Cell writes while it lives reach the view at once, when it goes.
+    class WriteBatch
+    {
+    public:
+        explicit WriteBatch(Grid& grid) : m_batch(*grid.m_model) {}
+        Q_DISABLE_COPY_MOVE(WriteBatch)
+
+    private:
+        GridModel::WriteBatch m_batch;
+    };
+
     GridModel* Contents() const { return m_model; }
 
     // Brings the view up to date with the row heights written so far. Runs by
     // itself, queued, once the event that wrote them is done; callers that
     // measure may run it at once.
-    void ApplyRowHeights();
+    void UpdateShownRows();
 
     // The selected cells, or every shown row with the titles first, as
     // tab-separated text, one line a row, that pastes into a spreadsheet.
@@ -47,14 +70,11 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
 
 private:
     void CopySelection() const;
     void CopyAll() const;
-    void ApplyRowSizes();
-    void LayOutNow();
-    void PaintGridLines(const QRegion& region);
+    void SizeRowSections();
 
     GridModel* m_model = nullptr;
     std::vector<int> m_colWidths;

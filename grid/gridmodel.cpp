@@ -56,7 +56,7 @@ void GridModel::SetRows(int rows)
         return;
     // Structural changes work on an up-to-date view.
     if (m_heightsPending)
-        ApplyRowHeights();
+        UpdateShownRows();
 
     if (rows > m_rows) {
         const int first = ShownCount();
@@ -159,14 +159,10 @@ void GridModel::SetDetailsToolTip(int col, ToolTipMaker maker)
     m_detailsMaker = maker;
 }
 
-void GridModel::SetRowDetails(int row, QByteArrayView details)
+void GridModel::SetRowDetails(int row, const HeaderDetails& details)
 {
     CheckRow(row);
-    if (details.size() > detailsCapacity)
-        throw std::length_error("row details too long");
-    Details& kept = m_details[size_t(row)];
-    std::copy(details.begin(), details.end(), kept.bytes.begin());
-    kept.size = quint8(details.size());
+    m_details[size_t(row)] = details;
 }
 
 void GridModel::SetStoppedRow(int row, const QString& reason)
@@ -183,7 +179,7 @@ void GridModel::SetStoppedRow(int row, const QString& reason)
     }
 }
 
-bool GridModel::ApplyRowHeights()
+bool GridModel::UpdateShownRows()
 {
     m_heightsPending = false;
     std::vector<int> shown;
@@ -238,9 +234,9 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     case Qt::ToolTipRole: {
         if (stopped)
             return PlainToolTip(m_stoppedReason);
-        const Details& details = m_details[size_t(row)];
-        if (col == m_detailsCol && m_detailsMaker && details.size > 0)
-            return PlainToolTip(m_detailsMaker(QByteArrayView(details.bytes.data(), details.size)));
+        const HeaderDetails& details = m_details[size_t(row)];
+        if (col == m_detailsCol && m_detailsMaker && details.Known())
+            return PlainToolTip(m_detailsMaker(details));
         return PlainToolTip(TextMatrix(row, col));
     }
     default:

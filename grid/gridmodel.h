@@ -1,10 +1,11 @@
 #pragma once
 
+#include "headerdetails.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 // The results table's state: the text of every cell and the height of every
@@ -13,7 +14,7 @@
 // 1 .. Rows() - 1 as its items, less the rows of height 0.
 //
 // Writes are plain stores. A height write does not reach the view at once:
-// the set of shown rows is brought up to date by ApplyRowHeights(), which the
+// the set of shown rows is brought up to date by UpdateShownRows(), which the
 // grid runs once before its next paint, so a filter over thousands of rows
 // costs one model reset instead of one view update per row.
 class GridModel final : public QAbstractTableModel
@@ -34,15 +35,13 @@ public:
     // Takes the text by value: a scan hands over tens of thousands of new ones.
     void SetTextMatrix(int row, int col, QString text);
 
-    // A few bytes kept with a row (at most detailsCapacity), from which
-    // `maker` makes the tooltip of column `col` when one is asked for; a row
-    // without them, and every other cell, shows its text as its tooltip.
-    // Kept as bytes, not text: a scan of 32,766 files must not format 32,766
-    // tooltips nobody may look at.
-    static constexpr qsizetype detailsCapacity = 23;
-    using ToolTipMaker = QString (*)(QByteArrayView details);
+    // What a row's header tooltip is made from, by `maker`, when one is asked
+    // for; a row without details, and every other column, shows its text as
+    // its tooltip. A scan of 32,766 files must not format 32,766 tooltips
+    // nobody may look at.
+    using ToolTipMaker = QString (*)(const HeaderDetails& details);
     void SetDetailsToolTip(int col, ToolTipMaker maker);
-    void SetRowDetails(int row, QByteArrayView details);
+    void SetRowDetails(int row, const HeaderDetails& details);
     // The row at which a scan stopped: its name cell shows a warning icon and
     // `reason` as its tooltip. -1 marks none.
     void SetStoppedRow(int row, const QString& reason = {});
@@ -70,7 +69,7 @@ public:
     bool HeightsPending() const { return m_heightsPending; }
     // Makes the view's rows those of positive height; returns whether the
     // set of shown rows changed (the model was reset then).
-    bool ApplyRowHeights();
+    bool UpdateShownRows();
 
     // The grid row shown at a view row, and back (-1 when not shown).
     int GridRow(int viewRow) const;
@@ -110,12 +109,7 @@ private:
     int m_cols = 0;
     int m_defaultRowHeight = 0;
     std::vector<QString> m_cells;
-    struct Details
-    {
-        std::array<char, detailsCapacity> bytes{};
-        quint8 size = 0;
-    };
-    std::vector<Details> m_details;
+    std::vector<HeaderDetails> m_details;
     int m_detailsCol = -1;
     ToolTipMaker m_detailsMaker = nullptr;
     int m_stoppedRow = -1;

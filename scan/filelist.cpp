@@ -1,7 +1,6 @@
 #include "filelist.h"
 
 #include "failure.h"
-#include "filelistmodel.h"
 #include "folderlisting.h"
 #include "nativename.h"
 #include "paths.h"
@@ -11,16 +10,14 @@
 
 using namespace Qt::StringLiterals;
 
-FileList::FileList(QWidget* parent)
-    : QListView(parent), m_model(new FileListModel(this)), m_path(CurrentFolder()),
-      m_pattern(u"*"_s)
-{
-    setModel(m_model);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setUniformItemSizes(true);
-}
+FileList::FileList() : m_path(CurrentFolder()), m_pattern(u"*"_s) {}
 
-FileList::~FileList() = default;
+void FileList::SetNames(NameList names)
+{
+    m_names = std::move(names);
+    if (m_changed)
+        m_changed();
+}
 
 QString FileList::Path() const
 {
@@ -49,53 +46,53 @@ void FileList::SetPattern(const QString& pattern)
 void FileList::Refresh()
 {
     // Nothing of the last reading may stay if this one fails.
-    m_model->SetNames({});
+    SetNames({});
     Take(ReadFolder(m_path).files);
 }
 
 void FileList::SetListing(const QByteArray& nativePath, NameList files)
 {
     m_path = nativePath;
-    m_model->SetNames({});
+    SetNames({});
     Take(std::move(files));
 }
 
 void FileList::Take(NameList names)
 {
     names.KeepMatching(m_pattern);
-    if (names.size() > std::numeric_limits<qint16>::max()) {
+    if (names.Count() > std::numeric_limits<qint16>::max()) {
         const QString folder = Path();
         throw Failure(Tr("The folder “%1” holds %2 files that match “%3”; "
                          "at most %4 can be listed.")
                           .arg(folder)
-                          .arg(names.size())
+                          .arg(names.Count())
                           .arg(m_pattern)
                           .arg(std::numeric_limits<qint16>::max()),
                       folder);
     }
     names.Sort();
-    m_model->SetNames(std::move(names));
+    SetNames(std::move(names));
 }
 
 qint16 FileList::ListCount() const
 {
-    return qint16(m_model->Names().size());
+    return qint16(m_names.Count());
 }
 
 void FileList::CheckIndex(qint16 index) const
 {
-    if (index < 0 || index >= m_model->Names().size())
+    if (index < 0 || index >= m_names.Count())
         throw std::out_of_range("file list index out of range");
 }
 
 QString FileList::List(qint16 index) const
 {
     CheckIndex(index);
-    return m_model->Names().Display(index);
+    return m_names.Display(index);
 }
 
 QByteArrayView FileList::NativeList(qint16 index) const
 {
     CheckIndex(index);
-    return m_model->Names().Native(index);
+    return m_names.Native(index);
 }

@@ -1,30 +1,26 @@
 #pragma once
 
-#include <QByteArray>
-#include <QByteArrayView>
-#include <QListView>
-
 #include "namelist.h"
 
-class FileListModel;
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
 
 // The list of files the scan works through: the regular files of `Path`
 // whose names match `Pattern` (without regard to letter case), hidden files
-// left out, sorted by name. Counts and indices are 16-bit. Writing `Path` or
-// a new `Pattern` reads the folder again, as does Refresh(); a folder that
-// cannot be read, or that holds more matching files than a 16-bit count,
-// empties the list and throws Failure.
+// left out, in the file manager's order. Counts and indices are 16-bit.
+// Writing `Path` or a new `Pattern` reads the folder again, as does
+// Refresh(); a folder that cannot be read, or that holds more matching files
+// than a 16-bit count, empties the list and throws Failure.
 //
-// It starts at the process's current directory with the pattern "*" and is
+// It starts at the process's current directory with the pattern "*", and is
 // read first when one of those writes or Refresh() runs.
-class FileList final : public QListView
+class FileList
 {
-    Q_OBJECT
-    Q_DISABLE_COPY_MOVE(FileList)
-
 public:
-    explicit FileList(QWidget* parent = nullptr);
-    ~FileList() override;
+    FileList();
 
     QString Path() const;
     const QByteArray& NativePath() const { return m_path; }
@@ -45,11 +41,17 @@ public:
     // The same name as the folder gave it, for opening the file.
     QByteArrayView NativeList(qint16 index) const;
 
+    const NameList& Names() const { return m_names; }
+    // Called whenever the names change, for a view of them.
+    void SetChangeHandler(std::function<void()> changed) { m_changed = std::move(changed); }
+
 private:
     void CheckIndex(qint16 index) const;
     void Take(NameList files);
+    void SetNames(NameList names);
 
-    FileListModel* m_model = nullptr;
     QByteArray m_path;
     QString m_pattern;
+    NameList m_names;
+    std::function<void()> m_changed;
 };

@@ -4,23 +4,6 @@
 #include <QtGlobal>
 
 #include <functional>
-#include <memory>
-#include <vector>
-
-class QFile;
-
-// How a header file is opened and read. Posix is the Unix default: one open,
-// one positioned read, one close. Qt works on every system and is the default
-// on Windows, where it opens the file so that other programs may still read,
-// write and delete it.
-enum class FileBackend {
-#ifdef Q_OS_UNIX
-    Posix,
-#endif
-    Qt,
-};
-
-FileBackend DefaultFileBackend();
 
 // Seams for tests that must act at a file's open: `beforeOpen` runs with the
 // path about to be opened, `afterOpen` while the opened file is held. Both
@@ -38,7 +21,6 @@ public:
     ~ScopedHeaderFileHooks();
     Q_DISABLE_COPY_MOVE(ScopedHeaderFileHooks)
 };
-std::vector<FileBackend> AvailableFileBackends();
 
 // The one file the scan holds open: opened read-only for binary access in the
 // constructor (never created, truncated or locked) and closed by Close() or
@@ -50,7 +32,7 @@ class HeaderFile
 {
 public:
     // Throws Failure naming the path and the system's reason.
-    explicit HeaderFile(QByteArray nativePath, FileBackend backend = DefaultFileBackend());
+    explicit HeaderFile(QByteArray nativePath);
     ~HeaderFile();
     Q_DISABLE_COPY_MOVE(HeaderFile)
 
@@ -59,18 +41,22 @@ public:
     qsizetype ReadAt(qint64 offset, char* data, qsizetype size);
     void Close();
     bool IsOpen() const;
-    // The file's size in bytes when it was opened, as the open descriptor
-    // tells it.
+    // The file's size in bytes when it was opened, as the open file tells it.
     qint64 Size() const { return m_size; }
     const QByteArray& NativePath() const { return m_path; }
 
 private:
-    void Opened();
     [[noreturn]] void ReadFailed(const QString& reason) const;
 
     QByteArray m_path;
-    FileBackend m_backend;
+#ifdef Q_OS_WIN
+    void* m_handle = nullptr;
+#else
     int m_fd = -1;
+#endif
     qint64 m_size = 0;
-    std::unique_ptr<QFile> m_file;
 };
+
+// How long an open waits, at most, for a file server to give up its lease on
+// a file another client holds open, in milliseconds.
+inline constexpr int leaseWaitMilliseconds = 5000;

@@ -4,20 +4,17 @@
 #include "failure.h"
 #include "filelist.h"
 #include "grid.h"
-#include "gridmodel.h"
 #include "headerfile.h"
 #include "headertext.h"
 #include "paths.h"
 
-#include <algorithm>
 #include <limits>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int columnWidth = 2000;
+constexpr int columnTwips = 2000;
 
 // Empties what a failed scan did not reach: from column 1 of `row` on, or
 // every row below the titles when the scan failed before its first row (0).
@@ -37,7 +34,7 @@ void ClearFrom(Grid& grid, qint32 row)
     for (qint32 later = row + 1; later < grid.Rows(); ++later) {
         clear(later, 0);
         clear(later, 1);
-        grid.Contents()->SetRowDetails(later, {});
+        grid.SetRowDetails(later, {});
     }
 }
 
@@ -70,27 +67,6 @@ qint32 RowsFor(const FileList& files, qint16 count)
     }
 }
 
-// What the scan keeps of a file from its reading until its row is written.
-struct ScannedFile
-{
-    HeaderField field;
-    qint64 size = 0;
-};
-
-// Rows 1 on: the name, the header text and the bytes it was made from.
-void WriteRows(Grid& grid, const FileList& files, const std::vector<ScannedFile>& scanned)
-{
-    for (size_t at = 0; at < scanned.size(); ++at) {
-        const auto row = qint32(at) + 1;
-        const ScannedFile& file = scanned[at];
-        grid.SetTextMatrix(row, 0, files.List(qint16(at)));
-        grid.SetTextMatrix(row, 1, HeaderTextOfField(file.field.Bytes()));
-        PackedHeaderDetails details;
-        grid.Contents()->SetRowDetails(row,
-                                       PackHeaderDetails(file.field.Bytes(), file.size, details));
-    }
-}
-
 } // namespace
 
 void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight)
@@ -99,8 +75,8 @@ void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight)
     // The widths and titles do not depend on the folder: a listing that
     // fails must not leave them unwritten.
     const auto writeTitles = [&grid] {
-        grid.SetColWidth(0, columnWidth);
-        grid.SetColWidth(1, columnWidth);
+        grid.SetColWidth(0, columnTwips);
+        grid.SetColWidth(1, columnTwips);
         grid.SetTextMatrix(0, 0, Tr("3dz/ter file"));
         grid.SetTextMatrix(0, 1, Tr("TPC file in header"));
     };
@@ -119,39 +95,25 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
     qint32 row = 0; // the row being scanned, 0 before the first
     // A selection or a mark of the last table would point at another folder.
     grid.clearSelection();
-    grid.Contents()->SetStoppedRow(-1);
-    grid.Contents()->SetDetailsToolTip(1, &HeaderDetailsDescription);
+    grid.SetStoppedRow(-1);
+    grid.SetDetailsToolTip(1, &HeaderDetailsText);
     // The view hears of the rows once, when the scan ends or fails.
-    const GridModel::WriteBatch batch(*grid.Contents());
+    const Grid::WriteBatch batch(grid);
     try {
         PrepareTable(grid, files, standardRowHeight);
         grid.SetRows(RowsFor(files, files.ListCount()));
         const qint32 last = Checked::Sub32(grid.Rows(), 1, "The last row number");
-        // Every file is opened and read first, with nothing done between its
-        // calls but keeping the bytes; the rows are written after. With the
-        // texts made and stored between the calls, the loop took a fifth
-        // longer than the calls alone at 4,096 files; this way, a twentieth.
-        std::vector<ScannedFile> scanned;
-        scanned.reserve(size_t(last));
-        qint16 entry = -1; // the file list index of `row`, once it is known
-        try {
-            QByteArray path; // one buffer for every file's path
-            for (row = 1; row <= last; ++row) {
-                entry = -1;
-                entry = Checked::ToInt16(row - 1, "The file list index");
-                SetFullPath(path, files.NativePath(), files.NativeList(entry));
-                HeaderFile file(path);
-                scanned.push_back({ReadHeaderField(file), file.Size()});
-                file.Close();
-            }
-        } catch (...) {
-            // The rows read are shown, and the row it stopped at has its name.
-            WriteRows(grid, files, scanned);
-            if (row <= last && entry >= 0)
-                grid.SetTextMatrix(row, 0, files.List(entry));
-            throw;
+        QByteArray path; // one buffer for every file's path
+        for (row = 1; row <= last; ++row) {
+            const qint16 entry = Checked::ToInt16(row - 1, "The file list index");
+            grid.SetTextMatrix(row, 0, files.List(entry));
+            SetFullPath(path, files.NativePath(), files.NativeList(entry));
+            HeaderFile file(path);
+            const HeaderDetails details = ReadHeaderDetails(file);
+            grid.SetTextMatrix(row, 1, HeaderTextOfField(details.Field()));
+            grid.SetRowDetails(row, details);
+            file.Close();
         }
-        WriteRows(grid, files, scanned);
         tableSays = last == 1 ? Tr("Headers of %1: 1 file").arg(files.Path())
                               : Tr("Headers of %1: %2 files").arg(files.Path()).arg(last);
     } catch (const Failure& failure) {
@@ -159,11 +121,15 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
         ClearFrom(grid, row);
         if (row >= 1) {
             // The row keeps its name; the mark says why it has no text.
-            grid.Contents()->SetStoppedRow(row, failure.Message());
-            grid.Contents()->SetRowDetails(row, {});
+            grid.SetStoppedRow(row, failure.Message());
+            grid.SetRowDetails(row, {});
         }
-        tableSays = TableAfterFailure(row);
-        throw Failure(failure.Message() + u' ' + tableSays, failure.Subject());
+        const QString table = TableAfterFailure(row);
+        tableSays = row >= 1 ? Tr("Headers of %1: the scan stopped at “%2”: %3 %4")
+                                   .arg(files.Path(), grid.TextMatrix(row, 0), failure.Message(),
+                                        table)
+                             : failure.Message() + u' ' + table;
+        throw Failure(failure.Message() + u' ' + table, failure.Subject());
     } catch (...) {
         ClearFrom(grid, row);
         tableSays = TableAfterFailure(row);

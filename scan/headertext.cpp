@@ -4,9 +4,6 @@
 #include "failure.h"
 #include "headerfile.h"
 
-#include <algorithm>
-#include <array>
-#include <cstring>
 
 QString HeaderTextOfField(QByteArrayView field)
 {
@@ -22,55 +19,45 @@ QString HeaderTextOfField(QByteArrayView field)
     return text;
 }
 
-HeaderField ReadHeaderField(HeaderFile& file)
+HeaderDetails ReadHeaderDetails(HeaderFile& file)
 {
+    HeaderDetails details;
+    details.fileSize = file.Size();
     // A file that by its size holds nothing at the field is not read at all:
     // files of /proc and the kernel log say size 0, and a read of them has
     // side effects (/proc/kmsg gives each byte once).
     if (file.Size() <= headerFieldOffset)
-        return {};
-    HeaderField field;
-    field.length = file.ReadAt(headerFieldOffset, field.bytes.data(), headerFieldLength);
-    return field;
+        return details;
+    details.length =
+        quint8(file.ReadAt(headerFieldOffset, details.field.data(), headerFieldLength));
+    return details;
 }
 
 QString ReadHeaderText(HeaderFile& file)
 {
-    return HeaderTextOfField(ReadHeaderField(file).Bytes());
+    return HeaderTextOfField(ReadHeaderDetails(file).Field());
 }
 
-QString HeaderFieldDescription(QByteArrayView field, qint64 fileSize)
+QString HeaderDetailsText(const HeaderDetails& details)
 {
     QString bytes;
-    for (const char c : field) {
+    bool skipped = false;
+    for (const char c : details.Field()) {
         const auto byte = static_cast<unsigned char>(c);
         if (!bytes.isEmpty())
             bytes += u' ';
         const QString hex = QString::number(byte, 16).toUpper().rightJustified(2, u'0');
+        skipped = skipped || byte < 32;
         bytes += byte >= 32 ? hex : u'[' + hex + u']';
     }
+    const QString size = details.fileSize == 1
+                             ? Tr("The file is 1 byte long.")
+                             : Tr("The file is %1 bytes long.").arg(details.fileSize);
     if (bytes.isEmpty())
-        bytes = Tr("no header bytes");
-    return Tr("Header bytes %1; file size %2 bytes (bytes in brackets are left out of the text)")
-        .arg(bytes)
-        .arg(fileSize);
-}
-
-QByteArrayView PackHeaderDetails(QByteArrayView field, qint64 fileSize, PackedHeaderDetails& packed)
-{
-    const qsizetype length = std::min(field.size(), headerFieldLength);
-    packed[0] = char(length);
-    std::memcpy(packed.data() + 1, field.data(), size_t(length));
-    std::memcpy(packed.data() + 1 + length, &fileSize, sizeof fileSize);
-    return QByteArrayView(packed.data(), 1 + length + qsizetype(sizeof fileSize));
-}
-
-QString HeaderDetailsDescription(QByteArrayView packed)
-{
-    const qsizetype length = packed.isEmpty() ? 0 : uchar(packed[0]);
-    if (packed.size() != 1 + length + qsizetype(sizeof(qint64)))
-        return {};
-    qint64 fileSize = 0;
-    std::memcpy(&fileSize, packed.data() + 1 + length, sizeof fileSize);
-    return HeaderFieldDescription(packed.sliced(1, length), fileSize);
+        return Tr("The file holds no header bytes, so its header text is empty.") +
+               u'\n' + size;
+    QString text = Tr("Header bytes: %1").arg(bytes) + u'\n' + size;
+    if (skipped)
+        text += u'\n' + Tr("Bytes in brackets are below 32 and left out of the text.");
+    return text;
 }

@@ -4,10 +4,10 @@
 #include "wildcard.h"
 
 #include <QChar>
-#include <QtEndian>
+#include <QCollator>
+#include <QLocale>
 
 #include <algorithm>
-#include <array>
 
 QByteArrayView NameList::Native(qsizetype index) const
 {
@@ -60,54 +60,41 @@ void NameList::Compact()
     m_names.shrink_to_fit();
 }
 
+namespace {
+
+QCollator FileManagerCollator()
+{
+    // The C locale collates by code point and ignores numeric mode; a system
+    // without a locale sorts as English does.
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setIgnorePunctuation(false);
+    return collator;
+}
+
+} // namespace
+
 void NameList::Sort()
 {
-    // Each name's case-folded form, as UTF-8, is made once into one buffer;
-    // UTF-8 compares as bytes in code point order. Its first 16 bytes, as
-    // two big-endian numbers, decide most comparisons without a look at the
-    // buffer: names such as model_00001.3dz differ in their last digits.
-    QByteArray folded;
-    folded.reserve(m_bytes.size());
+    // One key per name, made once: a comparison of two keys is a byte
+    // comparison, where the collator would analyse both names again.
+    const QCollator collator = FileManagerCollator();
     struct Key
     {
-        quint64 high = 0;
-        quint64 low = 0;
-        Name folded;
-        size_t index = 0;
+        QCollatorSortKey collated;
+        size_t index;
     };
-    std::vector<Key> keys(m_names.size());
-    for (size_t i = 0; i < m_names.size(); ++i) {
-        const QByteArrayView native = View(m_names[i]);
-        Key& key = keys[i];
-        key.index = i;
-        key.folded.offset = folded.size();
-        if (IsAscii(native)) {
-            // Case folding maps A-Z to a-z and leaves the rest of ASCII.
-            folded.resize(key.folded.offset + native.size());
-            std::transform(native.begin(), native.end(), folded.data() + key.folded.offset,
-                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; });
-        } else {
-            folded += DecodedName(native).toCaseFolded().toUtf8();
-        }
-        key.folded.length = folded.size() - key.folded.offset;
-        // Zeros after a short name: no name holds a zero byte, so a name
-        // still sorts before every longer name it begins.
-        std::array<uchar, 16> prefix{};
-        std::copy_n(folded.constData() + key.folded.offset,
-                    std::min(key.folded.length, qsizetype(prefix.size())), prefix.begin());
-        key.high = qFromBigEndian<quint64>(prefix.data());
-        key.low = qFromBigEndian<quint64>(prefix.data() + 8);
-    }
-    const QByteArrayView all(folded);
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-        if (a.high != b.high)
-            return a.high < b.high;
-        if (a.low != b.low)
-            return a.low < b.low;
-        const QByteArrayView x = all.sliced(a.folded.offset, a.folded.length);
-        const QByteArrayView y = all.sliced(b.folded.offset, b.folded.length);
-        if (const int byFolded = x.compare(y); byFolded != 0)
-            return byFolded < 0;
+    std::vector<Key> keys;
+    keys.reserve(m_names.size());
+    for (size_t i = 0; i < m_names.size(); ++i)
+        keys.push_back({collator.sortKey(DecodedName(View(m_names[i]))), i});
+    std::sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
+        if (const int collated = a.collated.compare(b.collated); collated != 0)
+            return collated < 0;
         return View(m_names[a.index]) < View(m_names[b.index]);
     });
     std::vector<Name> sorted;

@@ -14,8 +14,8 @@
 class NameList
 {
 public:
-    qsizetype size() const { return qsizetype(m_names.size()); }
-    bool empty() const { return m_names.empty(); }
+    qsizetype Count() const { return qsizetype(m_names.size()); }
+    bool IsEmpty() const { return m_names.empty(); }
 
     QByteArrayView Native(qsizetype index) const;
     QString Display(qsizetype index) const;
@@ -23,8 +23,10 @@ public:
     void Append(QByteArrayView native);
     // Keeps the names whose whole matches the wildcard pattern.
     void KeepMatching(QStringView pattern);
-    // Sorts without regard to letter case, ties broken by the exact name, so
-    // that the order never depends on the file system.
+    // Sorts as the system's file manager does: by the user's collation,
+    // numbers by their value (part2 before part10), without regard to letter
+    // case, accented letters among their base letters; names that collate
+    // alike by their bytes, so that the order never depends on the listing.
     void Sort();
 
 private:

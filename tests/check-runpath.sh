@@ -40,9 +40,8 @@ done
 # A planted copy that the loader took either runs (the mark) or, lacking
 # the real library's symbols, stops the program before main.
 status=0
-(cd "$work/folder" && QT_QPA_PLATFORM=offscreen timeout 5 "$build/orvanel" >"$work/log" 2>&1) ||
-    status=$?
-if [ -e "$work/folder/planted-library-loaded" ] || [ "$status" -ne 124 ]; then
+(cd "$work/folder" && timeout 60 "$build/orvanel" --version >"$work/log" 2>&1) || status=$?
+if [ -e "$work/folder/planted-library-loaded" ] || [ "$status" -ne 0 ]; then
     echo "orvanel took a library planted in the folder it started in (status $status):"
     cat "$work/log"
     failed=1

@@ -68,33 +68,32 @@ void FileListTest::wildcard()
     NameList list;
     list.Append(name.toUtf8());
     list.KeepMatching(pattern);
-    QCOMPARE(list.size() == 1, matches);
+    QCOMPARE(list.Count() == 1, matches);
 }
 
+// As a file manager orders them: numbers by value, letter case and accents
+// left aside but for ties, which the exact name breaks.
 void FileListTest::sortOrder_data()
 {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("sorted");
-    QTest::newRow("names differing only in case: upper case first")
-        << QStringList{u"b.3dz"_s, u"B.3dz"_s, u"a.3dz"_s, u"A.3dz"_s}
-        << QStringList{u"A.3dz"_s, u"a.3dz"_s, u"B.3dz"_s, u"b.3dz"_s};
-    QTest::newRow("case ignored past a long shared prefix")
-        << QStringList{u"model_0000B.3dz"_s, u"model_0000a.3dz"_s, u"model_0000C.3dz"_s}
-        << QStringList{u"model_0000a.3dz"_s, u"model_0000B.3dz"_s, u"model_0000C.3dz"_s};
-    QTest::newRow("alike in the first 16 characters and more")
-        << QStringList{u"the_long_shared_start_b.3dz"_s, u"THE_LONG_SHARED_START_A.3dz"_s,
-                       u"the_long_shared_start_a.3dz"_s, u"the_long_shared_star.3dz"_s}
-        << QStringList{u"the_long_shared_star.3dz"_s, u"THE_LONG_SHARED_START_A.3dz"_s,
-                       u"the_long_shared_start_a.3dz"_s, u"the_long_shared_start_b.3dz"_s};
-    QTest::newRow("prefix before a longer name")
-        << QStringList{u"model_00001.3dz.3dz"_s, u"MODEL_00001.3dz"_s}
-        << QStringList{u"MODEL_00001.3dz"_s, u"model_00001.3dz.3dz"_s};
-    QTest::newRow("accented letters fold too")
-        << QStringList{u"Ärger.3dz"_s, u"äb.3dz"_s, u"zeta.3dz"_s, u"Eta.3dz"_s}
-        << QStringList{u"Eta.3dz"_s, u"zeta.3dz"_s, u"äb.3dz"_s, u"Ärger.3dz"_s};
-    QTest::newRow("digits and punctuation by code")
-        << QStringList{u"b-2.3dz"_s, u"b_1.3dz"_s, u"b.3dz"_s, u"b10.3dz"_s, u"b9.3dz"_s}
-        << QStringList{u"b-2.3dz"_s, u"b.3dz"_s, u"b10.3dz"_s, u"b9.3dz"_s, u"b_1.3dz"_s};
+    QTest::newRow("numbers by their value")
+        << QStringList{u"part10.3dz"_s, u"part2.3dz"_s, u"part1.3dz"_s, u"part02b.3dz"_s}
+        << QStringList{u"part1.3dz"_s, u"part2.3dz"_s, u"part02b.3dz"_s, u"part10.3dz"_s};
+    QTest::newRow("accented letters among their base letters")
+        << QStringList{u"tabs.3dz"_s, u"église.3dz"_s, u"zeta.3dz"_s, u"Ärger.3dz"_s,
+                       u"eta.3dz"_s, u"äb.3dz"_s}
+        << QStringList{u"äb.3dz"_s, u"Ärger.3dz"_s, u"église.3dz"_s, u"eta.3dz"_s,
+                       u"tabs.3dz"_s, u"zeta.3dz"_s};
+    QTest::newRow("letter case aside; a tie goes to the exact name")
+        << QStringList{u"b.3dz"_s, u"B.3dz"_s, u"a.3dz"_s, u"A.3dz"_s, u"Ab.3dz"_s}
+        << QStringList{u"A.3dz"_s, u"a.3dz"_s, u"Ab.3dz"_s, u"B.3dz"_s, u"b.3dz"_s};
+    QTest::newRow("punctuation before digits before letters")
+        << QStringList{u"b9.3dz"_s, u"bz.3dz"_s, u"b 1.3dz"_s, u"b.3dz"_s}
+        << QStringList{u"b 1.3dz"_s, u"b.3dz"_s, u"b9.3dz"_s, u"bz.3dz"_s};
+    QTest::newRow("a name before the longer names it begins")
+        << QStringList{u"name.3dz.3dz"_s, u"name.3dz"_s, u"names.3dz"_s}
+        << QStringList{u"name.3dz"_s, u"name.3dz.3dz"_s, u"names.3dz"_s};
 }
 
 // The order is made from the names alone: whatever order the folder gives.
@@ -108,7 +107,7 @@ void FileListTest::sortOrder()
             list.Append(names[reversed ? names.size() - 1 - i : i].toUtf8());
         list.Sort();
         QStringList got;
-        for (qsizetype i = 0; i < list.size(); ++i)
+        for (qsizetype i = 0; i < list.Count(); ++i)
             got << list.Display(i);
         QCOMPARE(got, sorted);
     }
@@ -142,7 +141,6 @@ void FileListTest::listsMatchingRegularFiles()
 #endif
 
     FileList list;
-    QAbstractItemModelTester tester(list.model());
     list.SetNativePath(root);
     list.SetPattern(u"*.3dz"_s);
 
@@ -159,7 +157,6 @@ void FileListTest::listsMatchingRegularFiles()
     expected << u"Zeta.3dz"_s;
     QCOMPARE(names, expected);
     QCOMPARE(list.Path(), QFile::decodeName(root));
-    QCOMPARE(list.model()->rowCount(), int(list.ListCount()));
 
     // Files that arrive later appear only when the list is read again.
     Fixture::WriteBytes(Fixture::Join(root, "d.3dz"), "x");

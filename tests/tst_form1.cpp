@@ -1,11 +1,11 @@
-#include "bandedscrollbar.h"
 #include "dirlist.h"
 #include "dirmodel.h"
-#include "filelist.h"
+#include "filelistbox.h"
 #include "fixture.h"
 #include "form1.h"
 #include "grid.h"
 #include "gridmodel.h"
+#include "headerfile.h"
 #include "twips.h"
 #include "windowtest.h"
 
@@ -164,10 +164,6 @@ void Form1Test::window()
     }
     QCOMPARE(order, (QList<QWidget*>{m_form->G(), m_form->Dir1(), m_form->Command3()}));
     QCOMPARE(widget, static_cast<QWidget*>(m_form->G()));
-    // Both tall lists paint their scroll bars in bands.
-    for (QAbstractScrollArea* list : {static_cast<QAbstractScrollArea*>(m_form->G()),
-                                      static_cast<QAbstractScrollArea*>(m_form->Dir1())})
-        QVERIFY(qobject_cast<BandedScrollBar*>(list->verticalScrollBar()));
 }
 
 void Form1Test::startState()
@@ -176,7 +172,7 @@ void Form1Test::startState()
     QCOMPARE(m_form->G()->ColWidth(0), 2000);
     QCOMPARE(m_form->StandardRowHeight(), qint16(m_form->G()->RowHeight(0)));
     QCOMPARE(QDir(m_form->Dir1()->Path()).canonicalPath(), QDir(m_dir->path()).canonicalPath());
-    QCOMPARE(m_form->F()->NativePath(), m_form->Dir1()->NativePath());
+    QCOMPARE(m_form->F()->Files().NativePath(), m_form->Dir1()->NativePath());
 
     // "Show header" with no folder chosen scans the current directory.
     m_form->Command3()->click();
@@ -194,7 +190,7 @@ void Form1Test::startsAtTheRootWhenTheCurrentFolderIsGone()
     MessageCatcher catcher;
     m_form = std::make_unique<Form1>();
     QCOMPARE(m_form->Dir1()->Path(), Shown(QDir::rootPath()));
-    QCOMPARE(m_form->F()->NativePath(), m_form->Dir1()->NativePath());
+    QCOMPARE(m_form->F()->Files().NativePath(), m_form->Dir1()->NativePath());
     // The user is told which folder did not open, why, and where the window is.
     QCOMPARE(catcher.Texts().size(), 1);
     QVERIFY2(catcher.Last().endsWith(u": %1. The window opened at “%2” instead."_s.arg(
@@ -253,7 +249,7 @@ void Form1Test::openWithDoubleClickThenShowHeader()
     DoubleClick(dirs, one);
     QCOMPARE(changes.count(), 1);
     QCOMPARE(dirs->Path(), Shown(m_dir->filePath(u"one"_s)));
-    QCOMPARE(m_form->F()->Path(), dirs->Path());
+    QCOMPARE(m_form->F()->Files().Path(), dirs->Path());
     // The open folder is shown below its ancestors, marked current.
     QCOMPARE(dirs->currentIndex().data().toString(), u"one"_s);
     QCOMPARE(dirs->currentIndex().row(), dirs->Folders()->OpenRow());
@@ -321,13 +317,13 @@ void Form1Test::keysOfTheFolderListAndTheButton()
     dirs->SetPath(m_dir->filePath(u"two"_s));
     QTest::keyClick(dirs, Qt::Key_Up, Qt::AltModifier);
     QCOMPARE(dirs->Path(), Shown(m_dir->path()));
-    QCOMPARE(m_form->F()->Path(), Shown(m_dir->path()));
+    QCOMPARE(m_form->F()->Files().Path(), Shown(m_dir->path()));
 
     // A file that arrives shows after F5, with no other step.
-    QCOMPARE(m_form->F()->ListCount(), qint16(1));
+    QCOMPARE(m_form->F()->Files().ListCount(), qint16(1));
     Populate(m_dir->path(), {{"new.3dz", "NEW"}});
     QTest::keyClick(dirs, Qt::Key_F5);
-    QCOMPARE(m_form->F()->ListCount(), qint16(2));
+    QCOMPARE(m_form->F()->Files().ListCount(), qint16(2));
 
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
         m_form->G()->SetRows(1);
@@ -356,11 +352,32 @@ void Form1Test::tableSaysWhatItShows()
     m_form->Command3()->click();
     QVERIFY(!m_form->G()->selectionModel()->hasSelection());
 
+    // A scan that stops at a file names the folder and that file.
+    {
+        // Removed after the listing, just before its open.
+        const ScopedHeaderFileHooks hooks({[&one](const QByteArray& path) {
+                                               if (path.endsWith("b.3dz"))
+                                                   QFile::remove(QDir(one).filePath(u"b.3dz"_s));
+                                           },
+                                           {}});
+        MessageCatcher catcher;
+        m_form->Command3()->click();
+        QCOMPARE(catcher.Texts().size(), 1);
+    }
+    const QString stopped = m_form->G()->accessibleDescription();
+    QVERIFY2(stopped.startsWith(u"Headers of %1: the scan stopped at “b.3dz”: Cannot open"_s.arg(
+                 Shown(one))),
+             qPrintable(stopped));
+    QVERIFY2(stopped.endsWith(u"the header of the file before it is shown."_s), qPrintable(stopped));
+    QVERIFY(m_form->G()->horizontalHeader()->toolTip().contains(u"“b.3dz”"_s));
+
     QVERIFY(QDir(one).removeRecursively());
     MessageCatcher catcher;
     m_form->Command3()->click();
     QCOMPARE(catcher.Texts().size(), 1);
-    QCOMPARE(m_form->G()->accessibleDescription(), u"The table is now empty."_s);
+    QCOMPARE(m_form->G()->accessibleDescription(),
+             u"Cannot read the folder “%1”: %2. The table is now empty."_s.arg(
+                 Shown(one), Fixture::MissingFileReason()));
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles}));
 }
 
@@ -377,7 +394,7 @@ void Form1Test::whatAssistiveToolsAreTold()
     QCOMPARE(window->text(QAccessible::Name), u"Orvanel"_s);
 
     m_form->Dir1()->SetPath(m_dir->filePath(u"one"_s));
-    QCOMPARE(m_form->F()->ListCount(), qint16(2));
+    QCOMPARE(m_form->F()->Files().ListCount(), qint16(2));
     for (QWidget* hidden : {static_cast<QWidget*>(m_form->F()),
                             static_cast<QWidget*>(m_form->Text1()),
                             static_cast<QWidget*>(m_form->Command1()),
@@ -417,7 +434,7 @@ void Form1Test::vanishedFolderKeepsThePath()
              qPrintable(catcher.Texts()[0]));
     QCOMPARE(changes.count(), 0);
     QCOMPARE(dirs->Path(), Shown(m_dir->path()));
-    QCOMPARE(m_form->F()->Path(), Shown(m_dir->path()));
+    QCOMPARE(m_form->F()->Files().Path(), Shown(m_dir->path()));
 }
 
 void Form1Test::filter_data()
@@ -469,13 +486,13 @@ void Form1Test::filter()
         if (grid->RowHeight(row) > 0)
             shown << row;
     QCOMPARE(shown, shownRows);
-    grid->ApplyRowHeights();
+    grid->UpdateShownRows();
     QCOMPARE(grid->model()->rowCount(), int(shownRows.size()));
 
     restore->click();
     for (int row = 0; row < grid->Rows(); ++row)
         QCOMPARE(grid->RowHeight(row), int(standard));
-    grid->ApplyRowHeights();
+    grid->UpdateShownRows();
     QCOMPARE(grid->model()->rowCount(), 5);
 }
 

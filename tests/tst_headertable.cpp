@@ -111,18 +111,18 @@ void HeaderTableTest::headerBytesInTheTooltip()
     Fixture::WriteBytes(Fixture::Join(Fixture::Native(dir.path()), "short.3dz"), "\x01\x02Hi");
     Table table;
     table.files.SetPath(dir.path());
-    table.grid.Contents()->SetStoppedRow(1, u"old"_s);
+    table.grid.SetStoppedRow(1, u"old"_s);
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
-    QCOMPARE(table.grid.Contents()->StoppedRow(), -1);
+    QCOMPARE(table.grid.StoppedRow(), -1);
     const QAbstractItemModel* model = table.grid.model();
     QCOMPARE(model->index(0, 1).data().toString(), u"ABCD"_s);
     QCOMPARE(
         model->index(0, 1).data(Qt::ToolTipRole).toString(),
-        PlainToolTip(u"Header bytes 41 42 [00] [09] 43 44 [00] [00] [00] [00] [00] [00] [00] "
-                     "[00]; file size 31 bytes (bytes in brackets are left out of the text)"_s));
+        PlainToolTip(u"Header bytes: 41 42 [00] [09] 43 44 [00] [00] [00] [00] [00] [00] [00] "
+                     "[00]\nThe file is 31 bytes long.\n"
+                     "Bytes in brackets are below 32 and left out of the text."_s));
     QCOMPARE(model->index(1, 1).data(Qt::ToolTipRole).toString(),
-             PlainToolTip(u"Header bytes 48 69; file size 4 bytes (bytes in brackets are left "
-                          "out of the text)"_s));
+             PlainToolTip(u"Header bytes: 48 69\nThe file is 4 bytes long."_s));
 }
 
 void HeaderTableTest::scanOfAFolderWithoutFiles()
@@ -255,7 +255,7 @@ void HeaderTableTest::failureInTheMiddle()
     // The row it stopped at is marked, with the reason, so that it does not
     // pass for a file with an empty header; no tooltip of the old scan stays.
     const QAbstractItemModel* model = table.grid.model();
-    QCOMPARE(table.grid.Contents()->StoppedRow(), 3);
+    QCOMPARE(table.grid.StoppedRow(), 3);
     QVERIFY(!model->index(2, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
     QVERIFY(model->index(1, 0).data(Qt::DecorationRole).isNull());
     const QString tip = model->index(2, 0).data(Qt::ToolTipRole).toString();

@@ -1,4 +1,3 @@
-#include "bytechar.h"
 #include "failure.h"
 #include "fixture.h"
 #include "headerfile.h"
@@ -8,13 +7,19 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
 
-using namespace Qt::StringLiterals;
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <fcntl.h>
+#endif
 
-Q_DECLARE_METATYPE(FileBackend)
+using namespace Qt::StringLiterals;
 
 class HeaderTextTest : public QObject
 {
@@ -25,14 +30,14 @@ private Q_SLOTS:
 
     void readsField_data();
     void readsField();
-    void windows1252();
     void bytesAboveAsciiFollowTheCodePage();
     void openFailure_data();
     void openFailure();
-    void readFailure_data();
     void readFailure();
-    void opensReadOnly_data();
     void opensReadOnly();
+    void fileUnderALeaseOpensOnceTheLeaseIsGiven();
+    void detailsSayHowTheTextWasMade_data();
+    void detailsSayHowTheTextWasMade();
     void interruptedCallsAreRetriedBoundedly();
 
 private:
@@ -44,7 +49,6 @@ private:
 // cases of their own.
 void HeaderTextTest::readsField_data()
 {
-    QTest::addColumn<FileBackend>("backend");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("text");
 
@@ -58,49 +62,32 @@ void HeaderTextTest::readsField_data()
         {"bytes 1, 2 and 17 on ignored",
          QByteArray("XY") + QByteArray(14, '\0') + QByteArray("ZZZZ"), QString()},
         {"tilde and DEL pass", Fixture::HeaderFileBytes("~\x7f"), u"~\u007f"_s},
-        {"high bytes by code page", Fixture::HeaderFileBytes("\x80\x81\x9f\xa0\xe9\xff"),
-         u"\u20ac\u0081\u0178\u00a0\u00e9\u00ff"_s},
         {"empty file", QByteArray(), QString()},
         {"two-byte file", QByteArray("AB"), QString()},
         {"short file gives what it has", QByteArray("xxHEL\0LO", 8), u"HELLO"_s},
         {"file of exactly 16 bytes", QByteArray("xx0123456789ABCD"), u"0123456789ABCD"_s},
     };
-    for (const FileBackend backend : AvailableFileBackends()) {
-        const char* backendName = backend == FileBackend::Qt ? "qt" : "posix";
-        for (const auto& [tag, file, text] : cases)
-            QTest::addRow("%s: %s", backendName, tag) << backend << file << text;
-    }
+    for (const auto& [tag, file, text] : cases)
+        QTest::addRow("%s", tag) << file << text;
 }
 
 void HeaderTextTest::readsField()
 {
-    QFETCH(FileBackend, backend);
     QFETCH(QByteArray, file);
     QFETCH(QString, text);
 
     const QByteArray path = Fixture::Native(m_dir.filePath(u"case%1.3dz"_s.arg(++m_serial)));
     Fixture::WriteBytes(path, file);
-    HeaderFile header(path, backend);
+    HeaderFile header(path);
     QCOMPARE(ReadHeaderText(header), text);
     QVERIFY(header.IsOpen());
     header.Close();
     QVERIFY(!header.IsOpen());
 }
 
-void HeaderTextTest::windows1252()
-{
-    // The five bytes Windows-1252 leaves open map as Windows maps them, and
-    // no byte maps to nothing.
-    for (const unsigned char byte : {0x81, 0x8D, 0x8F, 0x90, 0x9D})
-        QCOMPARE(Windows1252Char(byte).unicode(), char16_t(byte));
-    QCOMPARE(Windows1252Char(0x80).unicode(), char16_t(0x20AC));
-    QCOMPARE(Windows1252Char(0x9C).unicode(), char16_t(0x0153));
-    for (int byte = 32; byte < 256; ++byte)
-        QVERIFY(!Windows1252Char(uchar(byte)).isNull());
-}
-
 // Bytes 128 to 255 go through the system's ANSI code page on Windows, and
-// through Windows-1252 elsewhere; the table below holds for code page 1252.
+// through Windows-1252 elsewhere; the table holds for code page 1252, the
+// five bytes it leaves undefined mapped as Windows maps them.
 void HeaderTextTest::bytesAboveAsciiFollowTheCodePage()
 {
 #ifdef Q_OS_WIN
@@ -108,37 +95,31 @@ void HeaderTextTest::bytesAboveAsciiFollowTheCodePage()
         QSKIP("the system's ANSI code page is not 1252");
 #endif
     const QList<std::pair<unsigned char, char16_t>> table = {
-        {0x80, 0x20AC}, {0x85, 0x2026}, {0x8A, 0x0160}, {0x92, 0x2019}, {0x99, 0x2122},
-        {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xC4, 0x00C4}, {0xE9, 0x00E9}, {0xFF, 0x00FF},
+        {0x80, 0x20AC}, {0x81, 0x0081}, {0x85, 0x2026}, {0x8A, 0x0160}, {0x8D, 0x008D},
+        {0x8F, 0x008F}, {0x90, 0x0090}, {0x92, 0x2019}, {0x99, 0x2122}, {0x9C, 0x0153},
+        {0x9D, 0x009D}, {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xC4, 0x00C4}, {0xE9, 0x00E9},
+        {0xFF, 0x00FF},
     };
-    for (const auto& [byte, unit] : table)
-        QCOMPARE(CharOfByte(byte).unicode(), unit);
-    for (int byte = 32; byte < 256; ++byte)
-        QCOMPARE(CharOfByte(uchar(byte)), Windows1252Char(uchar(byte)));
+    for (const auto& [byte, unit] : table) {
+        const char field[] = {'A', char(byte), 'B'};
+        QCOMPARE(HeaderTextOfField(QByteArrayView(field, 3)), u"A"_s + QChar(unit) + u"B"_s);
+    }
 }
 
 void HeaderTextTest::openFailure_data()
 {
-    QTest::addColumn<FileBackend>("backend");
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("reason");
-    for (const FileBackend backend : AvailableFileBackends()) {
-        const char* backendName = backend == FileBackend::Qt ? "qt" : "posix";
-        QTest::addRow("%s: missing", backendName)
-            << backend << u"missing"_s << Fixture::MissingFileReason();
-        QTest::addRow("%s: folder", backendName)
-            << backend << u"folder"_s << u"it is a folder, not a file"_s;
+    QTest::newRow("missing") << u"missing"_s << Fixture::MissingFileReason();
+    QTest::newRow("folder") << u"folder"_s << u"it is a folder, not a file"_s;
 #ifdef Q_OS_UNIX
-        // Opened for reading, a FIFO without a writer would block.
-        QTest::addRow("%s: fifo", backendName)
-            << backend << u"fifo"_s << u"it is not a regular file"_s;
+    // Opened for reading, a FIFO without a writer would block.
+    QTest::newRow("fifo") << u"fifo"_s << u"it is not a regular file"_s;
 #endif
-    }
 }
 
 void HeaderTextTest::openFailure()
 {
-    QFETCH(FileBackend, backend);
     QFETCH(QString, kind);
     QFETCH(QString, reason);
 
@@ -146,7 +127,7 @@ void HeaderTextTest::openFailure()
     Fixture::MakeEntry(path, kind);
     const int before = Fixture::OpenDescriptors();
     try {
-        HeaderFile header(Fixture::Native(path), backend);
+        HeaderFile header(Fixture::Native(path));
         QFAIL("something other than a file opened");
     } catch (const Failure& failure) {
         QVERIFY2(failure.Message().contains(QDir::toNativeSeparators(path)),
@@ -160,24 +141,16 @@ void HeaderTextTest::openFailure()
     ORVANEL_CHECK_NO_DESCRIPTOR_LEFT(before);
 }
 
-void HeaderTextTest::readFailure_data()
-{
-    QTest::addColumn<FileBackend>("backend");
-    for (const FileBackend backend : AvailableFileBackends())
-        QTest::newRow(backend == FileBackend::Qt ? "qt" : "posix") << backend;
-}
-
 void HeaderTextTest::readFailure()
 {
 #ifdef Q_OS_LINUX
     // A regular file that cannot be read: an I/O error, never an empty text.
-    QFETCH(FileBackend, backend);
     const QByteArray unreadable = Fixture::UnreadableFile();
     if (unreadable.isEmpty())
         QSKIP("this system has no file that opens and cannot be read");
     const QByteArray link = Fixture::Native(m_dir.filePath(u"unreadable%1.3dz"_s.arg(++m_serial)));
     QCOMPARE(::symlink(unreadable.constData(), link.constData()), 0);
-    HeaderFile header(link, backend);
+    HeaderFile header(link);
     try {
         ReadHeaderText(header);
         QFAIL("unreadable memory gave a header text");
@@ -193,18 +166,12 @@ void HeaderTextTest::readFailure()
 }
 
 // The descriptor behind a header file can read and do nothing else.
-void HeaderTextTest::opensReadOnly_data()
-{
-    readFailure_data();
-}
-
 void HeaderTextTest::opensReadOnly()
 {
 #ifdef Q_OS_LINUX
-    QFETCH(FileBackend, backend);
     const QByteArray path = Fixture::Native(m_dir.filePath(u"plain%1.3dz"_s.arg(++m_serial)));
     Fixture::WriteBytes(path, Fixture::HeaderFileBytes("R"));
-    HeaderFile header(path, backend);
+    HeaderFile header(path);
     const QList<int> flags = Fixture::OpenFlagsOf(path);
     QCOMPARE(flags.size(), 1);
     QCOMPARE(flags[0] & O_ACCMODE, O_RDONLY);
@@ -214,6 +181,78 @@ void HeaderTextTest::opensReadOnly()
 #else
     QSKIP("reads open descriptors from /proc");
 #endif
+}
+
+// A file server holds a lease on a file a client has open, and an open that
+// must not wait answers EWOULDBLOCK until the lease is given up: the open
+// waits for it, a while. The lease here is the test's own, given up after
+// 100 ms.
+void HeaderTextTest::fileUnderALeaseOpensOnceTheLeaseIsGiven()
+{
+#ifdef Q_OS_LINUX
+    const QByteArray path = Fixture::Native(m_dir.filePath(u"leased%1.3dz"_s.arg(++m_serial)));
+    Fixture::WriteBytes(path, Fixture::HeaderFileBytes("LEASED"));
+    const int holder = ::open(path.constData(), O_RDWR | O_CLOEXEC);
+    QVERIFY(holder != -1);
+    // The lease's break is told by SIGIO, whose default would end the test.
+    const auto oldHandler = ::signal(SIGIO, SIG_IGN);
+    if (::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+        const int error = errno;
+        ::close(holder);
+        ::signal(SIGIO, oldHandler);
+        QSKIP(qPrintable(u"no write lease here: "_s + SystemErrorText(error)));
+    }
+    std::thread giveUp([holder] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ::fcntl(holder, F_SETLEASE, F_UNLCK);
+    });
+    QString text;
+    QString failed;
+    try {
+        HeaderFile header(path);
+        text = ReadHeaderText(header);
+    } catch (const Failure& failure) {
+        failed = failure.Message();
+    }
+    giveUp.join();
+    ::close(holder);
+    ::signal(SIGIO, oldHandler);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QCOMPARE(text, u"LEASED"_s);
+#else
+    QSKIP("leases are Linux's");
+#endif
+}
+
+void HeaderTextTest::detailsSayHowTheTextWasMade_data()
+{
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("printable bytes")
+        << QByteArray("AB") << qint64(1234) << u"Header bytes: 41 42\nThe file is 1234 bytes long."_s;
+    QTest::newRow("skipped bytes in brackets")
+        << QByteArray("A\0B", 3) << qint64(16)
+        << u"Header bytes: 41 [00] 42\nThe file is 16 bytes long.\n"
+           u"Bytes in brackets are below 32 and left out of the text."_s;
+    QTest::newRow("empty file") << QByteArray() << qint64(0)
+                                << u"The file holds no header bytes, so its header text is "
+                                   u"empty.\nThe file is 0 bytes long."_s;
+    QTest::newRow("one byte") << QByteArray() << qint64(1)
+                              << u"The file holds no header bytes, so its header text is "
+                                 u"empty.\nThe file is 1 byte long."_s;
+}
+
+void HeaderTextTest::detailsSayHowTheTextWasMade()
+{
+    QFETCH(QByteArray, field);
+    QFETCH(qint64, size);
+    QFETCH(QString, text);
+    HeaderDetails details;
+    std::copy(field.begin(), field.end(), details.field.begin());
+    details.length = quint8(field.size());
+    details.fileSize = size;
+    QCOMPARE(HeaderDetailsText(details), text);
 }
 
 // A call that fails with EINTR is tried again, a bounded number of times: a

@@ -10,7 +10,7 @@
 
 #include "dirlist.h"
 #include "dirmodel.h"
-#include "filelist.h"
+#include "filelistbox.h"
 #include "fixture.h"
 #include "folderlisting.h"
 #include "form1.h"
@@ -301,7 +301,7 @@ void RobustnessTest::cleanup()
 void RobustnessTest::Open(const QString& folder)
 {
     m_form->Dir1()->SetPath(folder);
-    QCOMPARE(m_form->F()->Path(), Shown(folder));
+    QCOMPARE(m_form->F()->Files().Path(), Shown(folder));
 }
 
 void RobustnessTest::oddFilesAndNames()
@@ -456,7 +456,7 @@ void RobustnessTest::folderGoneBeforeShowHeader()
              qPrintable(message));
     QVERIFY2(message.endsWith(u"The table is now empty."_s), qPrintable(message));
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles}));
-    QCOMPARE(m_form->F()->ListCount(), qint16(0));
+    QCOMPARE(m_form->F()->Files().ListCount(), qint16(0));
     QVERIFY(!QApplication::overrideCursor());
 
     if (renamed)
@@ -513,13 +513,13 @@ void RobustnessTest::folderGoneBeforeOpeningAnother()
         qPrintable(catcher.Last()));
     QCOMPARE(changes.count(), 0);
     QCOMPARE(dirs->Path(), Shown(folder));
-    QCOMPARE(m_form->F()->Path(), Shown(folder));
+    QCOMPARE(m_form->F()->Files().Path(), Shown(folder));
 
     WindowTest::DoubleClick(dirs, parent);
     QCOMPARE(catcher.Texts().size(), 1);
     QCOMPARE(changes.count(), 1);
     QCOMPARE(dirs->Path(), Shown(dir.path()));
-    QCOMPARE(m_form->F()->Path(), Shown(dir.path()));
+    QCOMPARE(m_form->F()->Files().Path(), Shown(dir.path()));
     QCOMPARE(WindowTest::Entry(*dirs, u"models moved"_s).isValid(), renamed);
     ShowHeader();
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"top.3dz"_s, u"TOP"_s}}));
@@ -672,7 +672,7 @@ void RobustnessTest::namesShowWhatIsOnDisk()
     Populate(folder, {{"line\nbreak.3dz", "LF"}, {"evil\u202Ezdz.exe.3dz", "RLO"}});
     Fixture::MakeEntry(QDir(folder).filePath(u"sub\u2066folder"_s), u"folder"_s);
     m_form->Dir1()->SetPath(folder);
-    QCOMPARE(m_form->F()->NativePath(), Native(folder));
+    QCOMPARE(m_form->F()->Files().NativePath(), Native(folder));
     ShowHeader();
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles,
                                                       {u"evil\\u{202E}zdz.exe.3dz"_s, u"RLO"_s},
@@ -706,8 +706,8 @@ void RobustnessTest::openingAFolderReadsItOnce()
     const QModelIndex small = WindowTest::Entry(*dirs, u"small"_s);
     const int before = FolderListingsMade();
     WindowTest::DoubleClick(dirs, small);
-    QCOMPARE(m_form->F()->Path(), Shown(Folder(u"small"_s)));
-    QCOMPARE(m_form->F()->ListCount(), qint16(1));
+    QCOMPARE(m_form->F()->Files().Path(), Shown(Folder(u"small"_s)));
+    QCOMPARE(m_form->F()->Files().ListCount(), qint16(1));
     QCOMPARE(FolderListingsMade() - before, 1);
 }
 

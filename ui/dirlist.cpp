@@ -1,7 +1,5 @@
 #include "dirlist.h"
 
-#include "bandedscrollbar.h"
-
 #include "dirmodel.h"
 #include "failure.h"
 #include "focusdelegate.h"
@@ -46,8 +44,6 @@ private:
 
 DirList::DirList(QWidget* parent) : QListView(parent), m_model(new DirModel(this))
 {
-    // Opening a folder repaints the list, and its scroll bar is as tall.
-    setVerticalScrollBar(new BandedScrollBar(Qt::Vertical, this));
     setModel(m_model);
     setItemDelegate(new IndentDelegate(this));
     setIconSize(QSize(16, 16));

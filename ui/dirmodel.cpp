@@ -56,11 +56,11 @@ NameList DirModel::SetNativePath(const QByteArray& nativePath)
 
     std::vector<Row> rows;
     const std::vector<QByteArray> trail = FolderTrail(nativePath);
-    rows.reserve(trail.size() + children.size());
+    rows.reserve(trail.size() + children.Count());
     for (const QByteArray& folder : trail)
         rows.push_back({folder, DisplayName(LastComponent(folder)), int(rows.size())});
     const int childDepth = int(trail.size());
-    for (qsizetype child = 0; child < children.size(); ++child)
+    for (qsizetype child = 0; child < children.Count(); ++child)
         rows.push_back({SubfolderPath(trail.back(), children.Native(child).toByteArray()),
                         children.Display(child), childDepth});
 

@@ -2,7 +2,7 @@
 
 #include "dirlist.h"
 #include "failure.h"
-#include "filelist.h"
+#include "filelistbox.h"
 #include "grid.h"
 #include "headertable.h"
 #include "plaintext.h"
@@ -67,7 +67,7 @@ QAccessibleInterface* AccessibleOf(const QString& className, QObject* object)
         return nullptr;
     if (className == u"Form1")
         return new QAccessibleWidget(widget, QAccessible::Window, widget->windowTitle());
-    if (className == u"FileList" && widget->isHidden())
+    if (className == u"FileListBox" && widget->isHidden())
         return new QAccessibleWidget(widget, QAccessible::List);
     return nullptr;
 }
@@ -125,7 +125,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
     setFixedSize(Twips::ToPixels(7050), Twips::ToPixels(8310));
 
     // Created in tab-index order; the hidden ones take no part in the focus chain.
-    m_f = Place(new FileList(this), u"F"_s, 1110, 630, 975, 1650, false);
+    m_f = Place(new FileListBox(this), u"F"_s, 1110, 630, 975, 1650, false);
     m_f->setAccessibleName(tr("Files of the folder"));
     m_g = Place(new Grid(this), u"G"_s, 120, 150, 4365, 7815, true);
     // One font throughout, as the classic window has: the grid's.
@@ -152,14 +152,14 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
     // Listing a folder can take long on a slow file system; like a scan it
     // runs to its end on this thread, under the busy cursor.
     connect(m_dir1, &DirList::openRequested, this,
-            [this](const QByteArray& path) { Run([this, path] { OpenFolder(path); }, true); });
+            [this](const QByteArray& path) { Run([this, path] { OpenFolder(path); }, Duration::MayTakeLong); });
     connect(m_dir1, &DirList::refreshRequested, this, [this] {
         Run(
             [this] {
                 OpenFolder(m_dir1->NativePath());
                 FollowDirectory();
             },
-            true);
+            Duration::MayTakeLong);
     });
     connect(m_dir1, &DirList::Change, this, [this] {
         Run(
@@ -174,11 +174,11 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
                                   failure.Subject());
                 }
             },
-            true);
+            Duration::MayTakeLong);
     });
     connect(m_command3, &QPushButton::clicked, this, [this] {
         QString tableSays;
-        Run([this, &tableSays] { ShowHeaders(*m_g, *m_f, m_standardRowHeight, tableSays); }, true);
+        Run([this, &tableSays] { ShowHeaders(*m_g, m_f->Files(), m_standardRowHeight, tableSays); }, Duration::MayTakeLong);
         // What the table shows, for a look at its titles and for screen readers.
         m_g->horizontalHeader()->setToolTip(PlainToolTip(tableSays));
         m_g->setAccessibleDescription(tableSays);
@@ -215,9 +215,9 @@ void Form1::Load()
     Run([this] {
         // Dir1 starts at the root when the current directory cannot be read;
         // the file list follows it there.
-        if (m_f->NativePath() != m_dir1->NativePath())
+        if (m_f->Files().NativePath() != m_dir1->NativePath())
             FollowDirectory();
-        PrepareTable(*m_g, *m_f, m_standardRowHeight);
+        PrepareTable(*m_g, m_f->Files(), m_standardRowHeight);
     });
 }
 
@@ -226,14 +226,14 @@ void Form1::FollowDirectory()
     // The files come from the listing that opened the folder in Dir1, so
     // that opening a folder reads it once.
     if (std::optional<NameList> files = m_dir1->TakeFiles())
-        m_f->SetListing(m_dir1->NativePath(), std::move(*files));
+        m_f->Files().SetListing(m_dir1->NativePath(), std::move(*files));
     else
-        m_f->SetNativePath(m_dir1->NativePath());
+        m_f->Files().SetNativePath(m_dir1->NativePath());
 }
 
-void Form1::Run(const std::function<void()>& operation, bool busy)
+void Form1::Run(const std::function<void()>& operation, Duration duration)
 {
-    BusyCursor cursor(busy);
+    BusyCursor cursor(duration == Duration::MayTakeLong);
     try {
         operation();
     } catch (const Failure& failure) {

@@ -5,7 +5,7 @@
 #include <functional>
 
 class DirList;
-class FileList;
+class FileListBox;
 class Grid;
 class QLineEdit;
 class QPushButton;
@@ -31,7 +31,7 @@ public:
     ~Form1() override;
 
     Grid* G() const { return m_g; }
-    FileList* F() const { return m_f; }
+    FileListBox* F() const { return m_f; }
     DirList* Dir1() const { return m_dir1; }
     QLineEdit* Text1() const { return m_text1; }
     QPushButton* Command1() const { return m_command1; }
@@ -44,15 +44,18 @@ public:
 
 private:
     void Load();
+    // Whether an operation may take long (it reads a folder or files) and
+    // shows the busy cursor meanwhile.
+    enum class Duration { Instant, MayTakeLong };
     // Runs one event's operation and reports its failure, if any.
-    void Run(const std::function<void()>& operation, bool busy = false);
+    void Run(const std::function<void()>& operation, Duration duration = Duration::Instant);
     // Opens a folder in Dir1; a failure says what the lists and the table show.
     void OpenFolder(const QByteArray& nativePath);
     // Tells the user; `subject` is the file or folder the message names.
     void Report(const QString& message, const QString& subject);
 
     Grid* m_g = nullptr;
-    FileList* m_f = nullptr;
+    FileListBox* m_f = nullptr;
     DirList* m_dir1 = nullptr;
     QLineEdit* m_text1 = nullptr;
     QPushButton* m_command1 = nullptr;

@@ -1,17 +1,20 @@
 #include "filelistmodel.h"
 
-FileListModel::FileListModel(QObject* parent) : QAbstractListModel(parent) {}
+#include "filelist.h"
 
-void FileListModel::SetNames(NameList names)
+FileListModel::FileListModel(const FileList& files, QObject* parent)
+    : QAbstractListModel(parent), m_files(files)
+{}
+
+void FileListModel::Reset()
 {
     beginResetModel();
-    m_names = std::move(names);
     endResetModel();
 }
 
 int FileListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_names.size());
+    return parent.isValid() ? 0 : int(m_files.Names().Count());
 }
 
 QVariant FileListModel::data(const QModelIndex& index, int role) const
@@ -20,5 +23,5 @@ QVariant FileListModel::data(const QModelIndex& index, int role) const
         return {};
     if (role != Qt::DisplayRole)
         return {};
-    return m_names.Display(index.row());
+    return m_files.Names().Display(index.row());
 }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "namelist.h"
-
 #include <QAbstractListModel>
+
+class FileList;
 
 // The names a file list holds, in its order.
 class FileListModel final : public QAbstractListModel
@@ -11,14 +11,14 @@ class FileListModel final : public QAbstractListModel
     Q_DISABLE_COPY_MOVE(FileListModel)
 
 public:
-    explicit FileListModel(QObject* parent = nullptr);
+    explicit FileListModel(const FileList& files, QObject* parent = nullptr);
 
-    const NameList& Names() const { return m_names; }
-    void SetNames(NameList names);
+    // The file list's names have changed.
+    void Reset();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
 private:
-    NameList m_names;
+    const FileList& m_files;
 };
