@@ -8,15 +8,39 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-bool ReordersText(char16_t c)
+// Characters that draw nothing, break the line, or reorder the text around
+// them: a name holding one could pass for another, or show in part.
+bool NeedsMark(char32_t c)
 {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+        return true;
+    if (c < 0xA0)
+        return false;
+    // Format characters: zero-width ones, joiners, U+FEFF, the bidirectional
+    // controls, soft hyphens, tags.
+    if (QChar::category(c) == QChar::Other_Format || c == 0x2028 || c == 0x2029)
+        return true;
+    // The rest of Unicode's default-ignorable characters.
+    return c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 ||
+           (c >= 0x180B && c <= 0x180F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) ||
+           c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
-bool NeedsMark(char16_t c)
+QString Mark(char32_t c)
 {
-    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || ReordersText(c);
+    switch (c) {
+    case u'\t':
+        return u"\\t"_s;
+    case u'\n':
+        return u"\\n"_s;
+    case u'\r':
+        return u"\\r"_s;
+    default:
+        break;
+    }
+    if (c < 0x20 || c == 0x7F)
+        return u"\\x"_s + QString::number(uint(c), 16).toUpper().rightJustified(2, u'0');
+    return u"\\u{"_s + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0') + u'}';
 }
 
 } // namespace
@@ -29,20 +53,16 @@ QString DecodedName(QByteArrayView native)
 
 QString VisibleText(const QString& text)
 {
-    if (std::none_of(text.begin(), text.end(), [](QChar c) { return NeedsMark(c.unicode()); }))
+    const QList<uint> codes = text.toUcs4();
+    if (std::none_of(codes.begin(), codes.end(), [](uint c) { return NeedsMark(c); }))
         return text;
     QString shown;
     shown.reserve(text.size() + 8);
-    for (const QChar c : text) {
-        const char16_t unit = c.unicode();
-        if (unit < 0x20)
-            shown += QChar(char16_t(0x2400 + unit));
-        else if (unit == 0x7F)
-            shown += QChar(char16_t(0x2421));
-        else if (NeedsMark(unit))
-            shown += u"\\u{"_s + QString::number(unit, 16).toUpper().rightJustified(4, u'0') + u'}';
+    for (const uint c : codes) {
+        if (NeedsMark(c))
+            shown += Mark(c);
         else
-            shown += c;
+            shown += QStringView(QChar::fromUcs4(c));
     }
     return shown;
 }

@@ -19,10 +19,12 @@ bool IsAscii(QByteArrayView native);
 // character that would hide or rearrange what the user reads made visible.
 QString DisplayName(QByteArrayView native);
 
-// `text` with control characters (C0 as their control pictures, U+2400 on;
-// DEL as U+2421; C1 as `\u{0085}`) and the characters that reorder text
-// (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069) written as
-// visible marks, so that a name shows what is on disk.
+// `text` with every character that draws nothing, breaks the line or
+// reorders text written out in a form every font draws: `\t`, `\n`, `\r`,
+// `\x1B` for the other C0 controls and DEL, `\u{200B}` for C1 controls,
+// format characters (Cf), U+2028, U+2029 and the other default-ignorable
+// characters. A name then shows what is on disk, and two names that differ
+// only in such characters look different.
 QString VisibleText(const QString& text);
 
 // The native form of a name or path typed as text.

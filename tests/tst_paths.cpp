@@ -1,3 +1,4 @@
+#include "nativename.h"
 #include "paths.h"
 
 #include <QTest>
@@ -15,6 +16,8 @@ private Q_SLOTS:
     void subfolderPath();
     void lastComponent_data();
     void lastComponent();
+    void visibleText_data();
+    void visibleText();
 };
 
 void PathsTest::folderTrail_data()
@@ -132,6 +135,39 @@ void PathsTest::lastComponent()
     QFETCH(QByteArray, path);
     QFETCH(QByteArray, last);
     QCOMPARE(LastComponent(path), last);
+}
+
+void PathsTest::visibleText_data()
+{
+    using namespace Qt::StringLiterals;
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("plain and accented letters stay") << u"église_1.3dz"_s << u"église_1.3dz"_s;
+    QTest::newRow("emoji stays") << u"\U0001F600.3dz"_s << u"\U0001F600.3dz"_s;
+    QTest::newRow("tab, line feed, carriage return")
+        << u"a\tb\nc\rd"_s << u"a\\tb\\nc\\rd"_s;
+    QTest::newRow("other C0 controls and DEL")
+        << u"\x01\x1B\x7F"_s << u"\\x01\\x1B\\x7F"_s;
+    QTest::newRow("C1 control") << u"a\u0085b"_s << u"a\\u{0085}b"_s;
+    QTest::newRow("reordering") << u"evil\u202Ezdz.exe"_s << u"evil\\u{202E}zdz.exe"_s;
+    QTest::newRow("zero-width space") << u"zw\u200Bsp.3dz"_s << u"zw\\u{200B}sp.3dz"_s;
+    QTest::newRow("joiners, word joiner, BOM")
+        << u"\u200C\u200D\u2060\uFEFF"_s << u"\\u{200C}\\u{200D}\\u{2060}\\u{FEFF}"_s;
+    QTest::newRow("line and paragraph separators")
+        << u"a\u2028b\u2029c"_s << u"a\\u{2028}b\\u{2029}c"_s;
+    QTest::newRow("soft hyphen") << u"a\u00ADb"_s << u"a\\u{00AD}b"_s;
+    QTest::newRow("other default-ignorables")
+        << u"\u034F\u3164\uFE0F"_s << u"\\u{034F}\\u{3164}\\u{FE0F}"_s;
+    QTest::newRow("tag character beyond the BMP") << u"a\U000E0041"_s << u"a\\u{E0041}"_s;
+}
+
+// Every character that draws nothing or breaks the line shows in a form
+// every font has, so that no two names look alike.
+void PathsTest::visibleText()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, shown);
+    QCOMPARE(VisibleText(text), shown);
 }
 
 QTEST_APPLESS_MAIN(PathsTest)

@@ -676,9 +676,9 @@ void RobustnessTest::namesShowWhatIsOnDisk()
     ShowHeader();
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles,
                                                       {u"evil\\u{202E}zdz.exe.3dz"_s, u"RLO"_s},
-                                                      {u"line\u240Abreak.3dz"_s, u"LF"_s}}));
+                                                      {u"line\\nbreak.3dz"_s, u"LF"_s}}));
     DirList* dirs = m_form->Dir1();
-    QCOMPARE(dirs->currentIndex().data().toString(), u"tab\u2409here"_s);
+    QCOMPARE(dirs->currentIndex().data().toString(), u"tab\\there"_s);
     QVERIFY(WindowTest::Entry(*dirs, u"sub\\u{2066}folder"_s).isValid());
 
     MessageCatcher catcher;
@@ -689,8 +689,8 @@ void RobustnessTest::namesShowWhatIsOnDisk()
                                        {}});
     ShowHeader();
     QCOMPARE(catcher.Texts().size(), 1);
-    const QString shownFolder = Shown(dir.path()) + u"/tab\u2409here"_s;
-    QVERIFY2(catcher.Last().contains(u"“%1/line\u240Abreak.3dz”"_s.arg(shownFolder)),
+    const QString shownFolder = Shown(dir.path()) + u"/tab\\there"_s;
+    QVERIFY2(catcher.Last().contains(u"“%1/line\\nbreak.3dz”"_s.arg(shownFolder)),
              qPrintable(catcher.Last()));
     QVERIFY(!catcher.Last().contains(u'\n'));
 }
