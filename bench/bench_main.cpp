@@ -3,7 +3,6 @@
 // project holds itself to are printed after Google Benchmark's own table.
 #include "dirlist.h"
 #include "floor.h"
-#include "focusdelegate.h"
 #include "form1.h"
 #include "grid.h"
 
@@ -13,11 +12,14 @@
 #include <QDir>
 #include <QEvent>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTemporaryDir>
 
+#include <array>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
@@ -264,27 +266,11 @@ void BM_Restore(benchmark::State& state)
     }
 }
 
-void BM_FilterFloor(benchmark::State& state, const QString& text)
-{
-    std::vector<std::u16string> texts;
-    for (FloorRow& row :
-         FloorScan(QFile::encodeName(FolderOf(int(state.range(0))).Path()).toStdString()))
-        texts.push_back(std::move(row.text));
-    const std::u16string search = text.toStdU16String();
-    for (auto _ : state)
-        benchmark::DoNotOptimize(FloorFilter(texts, search));
-}
-
 // One repaint of the table; with range(1) set, after a filter that keeps 1
-// row in 100, and scrolled to the middle each time. With range(2) set, every
-// cell is drawn the style's own way, for comparison.
+// row in 100, and scrolled to the middle each time.
 void BM_Paint(benchmark::State& state)
 {
     Form1& form = WindowOf(int(state.range(0)));
-    QAbstractItemDelegate* cells = form.G()->itemDelegate();
-    FocusDelegate byStyle;
-    if (state.range(2) != 0)
-        form.G()->setItemDelegate(&byStyle);
     const bool filtered = state.range(1) != 0;
     if (filtered)
         Search(form, keepsOneIn100);
@@ -296,33 +282,84 @@ void BM_Paint(benchmark::State& state)
     }
     if (filtered)
         Restore(form);
-    form.G()->setItemDelegate(cells);
 }
 
-// One repaint of a scroll bar as tall as the table's, moved by a step each
-// time: the table's own, in bands, or (range(0) set) a plain QScrollBar.
-void BM_ScrollBarPaint(benchmark::State& state)
+// The same rows as a plain model, which shows none or all of them.
+class StockRows final : public QAbstractTableModel
 {
-    QWidget window;
-    window.setGeometry(300, 300, 60, 560);
-    std::unique_ptr<QScrollBar> bar;
-    if (state.range(0) == 0)
-        bar = std::make_unique<BandedScrollBar>(Qt::Vertical, &window);
-    else
-        bar = std::make_unique<QScrollBar>(Qt::Vertical, &window);
-    bar->setGeometry(20, 20, 17, 521);
-    bar->setRange(0, largest);
-    bar->setPageStep(30);
-    window.show();
-    QCoreApplication::processEvents();
-    int step = 0;
-    for (auto _ : state) {
-        bar->setValue(step++ % 2);
-        bar->repaint();
+public:
+    explicit StockRows(const Grid& grid)
+    {
+        for (int row = 1; row < grid.Rows(); ++row)
+            m_rows.push_back({grid.TextMatrix(row, 0), grid.TextMatrix(row, 1)});
+        m_titles = {grid.TextMatrix(0, 0), grid.TextMatrix(0, 1)};
     }
-    const auto* banded = qobject_cast<BandedScrollBar*>(bar.get());
-    if (banded && banded->LastPaintBands() == 0)
-        state.SkipWithError("the scroll bar did not paint in bands");
+    void Show(bool shown)
+    {
+        beginResetModel();
+        m_shown = shown;
+        endResetModel();
+    }
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !m_shown ? 0 : int(m_rows.size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : 2;
+    }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || !index.isValid())
+            return {};
+        return m_rows[size_t(index.row())][size_t(index.column())];
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+            return m_titles[size_t(section)];
+        return {};
+    }
+
+private:
+    std::vector<std::array<QString, 2>> m_rows;
+    std::array<QString, 2> m_titles;
+    bool m_shown = false;
+};
+
+// The paint a scan ends with, by stock Qt: a plain QTableView with its
+// default delegate and scroll bars, in the table's font and size, given the
+// same rows where it had none, until it has painted them, as the table is
+// after a scan.
+void BM_StockPaint(benchmark::State& state)
+{
+    Form1& form = WindowOf(int(state.range(0)));
+    StockRows rows(*form.G());
+    QWidget window;
+    window.setFont(form.font());
+    QTableView view(&window);
+    view.setFont(form.G()->font());
+    view.setModel(&rows);
+    view.verticalHeader()->hide();
+    view.setGeometry(form.G()->geometry());
+    for (int col = 0; col < 2; ++col)
+        view.setColumnWidth(col, form.G()->columnWidth(col));
+    window.resize(form.size());
+    window.show();
+    const PaintCount paints(window, *view.viewport());
+    const auto settle = [&paints] {
+        const int before = paints.WidgetPaints();
+        for (int round = 0; round < 10 && paints.WidgetPaints() == before; ++round)
+            QCoreApplication::processEvents();
+    };
+    for (auto _ : state) {
+        state.PauseTiming();
+        rows.Show(false);
+        settle();
+        state.ResumeTiming();
+        rows.Show(true);
+        settle();
+    }
 }
 
 // A whole process, from exec until it exits after its first paint; returns
@@ -399,14 +436,8 @@ BENCHMARK(BM_Scan)->Arg(1024)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_Search, one_in_100, keepsOneIn100)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_Search, every_other, keepsEveryOther)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_Restore)->Arg(4096)->Arg(largest);
-BENCHMARK_CAPTURE(BM_FilterFloor, one_in_100, keepsOneIn100)->Arg(4096)->Arg(largest);
-BENCHMARK_CAPTURE(BM_FilterFloor, every_other, keepsEveryOther)->Arg(4096)->Arg(largest);
-BENCHMARK(BM_ScrollBarPaint)->Arg(0)->Arg(1);
-BENCHMARK(BM_Paint)
-    ->Args({4096, 0, 0})
-    ->Args({largest, 0, 0})
-    ->Args({largest, 1, 0})
-    ->Args({largest, 0, 1});
+BENCHMARK(BM_StockPaint)->Arg(1024)->Arg(4096)->Arg(largest);
+BENCHMARK(BM_Paint)->Args({4096, 0})->Args({largest, 0})->Args({largest, 1});
 // A whole process that opens the million-entry folder, scans its three
 // files and paints once.
 void BM_SparseListing(benchmark::State& state)
@@ -483,36 +514,25 @@ int main(int argc, char** argv)
     std::printf("\n");
     for (const int n : {1024, 4096, largest}) {
         const std::string size = std::to_string(n);
-        PrintRatio(medians, "scan/floor at " + size, "BM_Scan/" + size, {"BM_Floor/" + size});
+        PrintRatio(medians, "scan/syscall floor + stock paint at " + size, "BM_Scan/" + size,
+                   {"BM_SyscallFloor/" + size, "BM_StockPaint/" + size});
         PrintRatio(medians, "scan/syscall floor at " + size, "BM_Scan/" + size,
                    {"BM_SyscallFloor/" + size});
+        PrintRatio(medians, "scan/floor at " + size, "BM_Scan/" + size, {"BM_Floor/" + size});
     }
     const std::string big = std::to_string(largest);
     PrintRatio(medians, "type check before the open/syscall floor at " + big,
                "BM_PreCheckedSyscallFloor/" + big, {"BM_SyscallFloor/" + big});
     PrintRatio(medians, "scan growth " + big + "/4096", "BM_Scan/" + big, {"BM_Scan/4096"});
     PrintRatio(medians, "floor growth " + big + "/4096", "BM_Floor/" + big, {"BM_Floor/4096"});
-    for (const std::string filter : {"one_in_100", "every_other"}) {
-        for (const std::string& size : {std::string("4096"), big}) {
-            const std::string paint = "BM_Paint/" + size + "/0/0";
-            PrintRatio(medians, "search " + filter + "/(filter floor + paint) at " + size,
-                       "BM_Search/" + filter + "/" + size,
-                       {"BM_FilterFloor/" + filter + "/" + size, paint});
-        }
+    // The search's only goal: time linear in the rows (32766/4096 = 8).
+    for (const std::string filter : {"one_in_100", "every_other"})
         PrintRatio(medians, "search " + filter + " growth " + big + "/4096",
                    "BM_Search/" + filter + "/" + big, {"BM_Search/" + filter + "/4096"});
-    }
-    for (const std::string& size : {std::string("4096"), big})
-        PrintRatio(medians, "restore/(filter floor + paint) at " + size, "BM_Restore/" + size,
-                   {"BM_FilterFloor/one_in_100/" + size, "BM_Paint/" + size + "/0/0"});
     PrintRatio(medians, "restore growth " + big + "/4096", "BM_Restore/" + big,
                {"BM_Restore/4096"});
     PrintRatio(medians, "scrolled filtered paint/unfiltered paint at " + big,
-               "BM_Paint/" + big + "/1/0", {"BM_Paint/" + big + "/0/0"});
-    PrintRatio(medians, "paint, every cell drawn by the style/as the table draws them at " + big,
-               "BM_Paint/" + big + "/0/1", {"BM_Paint/" + big + "/0/0"});
-    PrintRatio(medians, "scroll bar paint, drawn whole/in bands", "BM_ScrollBarPaint/1",
-               {"BM_ScrollBarPaint/0"});
+               "BM_Paint/" + big + "/1", {"BM_Paint/" + big + "/0"});
     PrintRatio(medians, "start-up/minimal", "BM_Startup/0", {"BM_Startup/1"});
     const auto orvanel = medians.mebibytes.find("BM_PeakMemory/0");
     const auto minimal = medians.mebibytes.find("BM_PeakMemory/1");

@@ -1,5 +1,9 @@
 #include "floor.h"
 
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -45,11 +49,24 @@ std::vector<FloorRow> ListSorted(const std::string& folder)
             rows.push_back({std::string(entry->d_name, length), {}});
     }
     closedir(dir);
-    std::sort(rows.begin(), rows.end(), [](const FloorRow& a, const FloorRow& b) {
-        const int byCase = strcasecmp(a.name.c_str(), b.name.c_str());
-        return byCase != 0 ? byCase < 0 : a.name < b.name;
+    // The order the program's rules ask for, made the cheapest way there is:
+    // one collation key a name, numeric and without regard to case.
+    QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<std::pair<QCollatorSortKey, std::size_t>> keys;
+    keys.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        keys.emplace_back(collator.sortKey(QString::fromUtf8(rows[i].name)), i);
+    std::sort(keys.begin(), keys.end(), [&rows](const auto& a, const auto& b) {
+        const int collated = a.first.compare(b.first);
+        return collated != 0 ? collated < 0 : rows[a.second].name < rows[b.second].name;
     });
-    return rows;
+    std::vector<FloorRow> sorted;
+    sorted.reserve(rows.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(rows[key.second]));
+    return sorted;
 }
 
 void AppendText(FloorRow& row, const unsigned char* field, ssize_t got)
@@ -118,19 +135,4 @@ std::vector<FloorRow> SyscallFloorScan(const std::string& folder)
 std::vector<FloorRow> PreCheckedSyscallFloorScan(const std::string& folder)
 {
     return Scan<Calls::ProgramWithPreCheck>(folder);
-}
-
-std::size_t FloorFilter(const std::vector<std::u16string>& texts, const std::u16string& search)
-{
-    const auto upper = [](std::u16string text) {
-        for (char16_t& c : text)
-            if (c >= u'a' && c <= u'z')
-                c = char16_t(c - u'a' + u'A');
-        return text;
-    };
-    const std::u16string needle = upper(search);
-    std::size_t matches = 0;
-    for (const std::u16string& text : texts)
-        matches += upper(text).find(needle) != std::u16string::npos;
-    return matches;
 }

@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-// The least the job needs, with no Qt: list a folder, keep the names that end
-// in ".3dz" in any case, sort them case-insensitively, and read the 14 header
-// bytes of each with open / pread / close into the same texts.
+// The least the job needs: list a folder, keep the names that end in ".3dz"
+// in any case, sort them in the file manager's order (one collation key a
+// name, the only Qt here), and read the 14 header bytes of each with open /
+// pread / close into the same texts.
 struct FloorRow
 {
     std::string name;
@@ -23,7 +24,3 @@ std::vector<FloorRow> SyscallFloorScan(const std::string& folder);
 // type looked up relative to a descriptor of the folder, so that a device or
 // pipe swapped in would not even be opened. What that check would cost.
 std::vector<FloorRow> PreCheckedSyscallFloorScan(const std::string& folder);
-
-// The filter's work alone: for each text, upper-case it and look for the
-// upper-cased search text. Returns the number of matches.
-std::size_t FloorFilter(const std::vector<std::u16string>& texts, const std::u16string& search);

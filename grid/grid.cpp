@@ -112,6 +112,10 @@ void Grid::SetRows(int rows)
     m_model->SetRows(rows);
     // Added rows take the header's default size, which need not be theirs.
     SizeRowSections();
+    // Laid out now, the paint to come shows the scroll bar as it will stay;
+    // left to the view's timer, the table is painted once without it at full
+    // width, then again with it.
+    executeDelayedItemsLayout();
 }
 
 int Grid::ColWidth(int col) const
@@ -142,6 +146,7 @@ void Grid::UpdateShownRows()
     const int currentCol = current.column();
     const bool reset = m_model->UpdateShownRows();
     SizeRowSections();
+    executeDelayedItemsLayout();
     if (reset && currentRow > 0) {
         const int viewRow = m_model->ViewRow(currentRow);
         if (viewRow >= 0)

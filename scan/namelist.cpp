@@ -82,7 +82,7 @@ void NameList::Sort()
 {
     // One key per name, made once: a comparison of two keys is a byte
     // comparison, where the collator would analyse both names again.
-    const QCollator collator = FileManagerCollator();
+    static const QCollator collator = FileManagerCollator();
     struct Key
     {
         QCollatorSortKey collated;

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
@@ -34,6 +35,7 @@ private Q_SLOTS:
     void copiesSelectionAsTabSeparatedText();
     void copiesAllShownRowsQuotedAsASpreadsheetReadsThem();
     void focusedCellIsFramed();
+    void rowsChangedPaintTheTableOnce();
     void wholeDevicePixels_data();
     void wholeDevicePixels();
     void rowsCoverWholeDevicePixels();
@@ -307,6 +309,66 @@ void GridTest::focusedCellIsFramed()
     const QColor highlight = m_grid->palette().color(QPalette::Active, QPalette::Highlight);
     QCOMPARE(paint(QStyle::State_HasFocus), highlight);
     QVERIFY(paint(QStyle::State_None) != highlight);
+}
+
+// Watches the paints of a table's cells, and tells for each whether the
+// scroll bar was shown.
+class PaintWatch final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit PaintWatch(QAbstractScrollArea& area) : m_area(area)
+    {
+        area.viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::Paint)
+            return false;
+        if (watched == m_area.viewport())
+            cells << m_area.verticalScrollBar()->isVisible();
+        return false;
+    }
+    QList<bool> cells;
+
+private:
+    const QAbstractScrollArea& m_area;
+};
+
+// Rows that come or go change the scroll bar; the table must then be painted
+// once, with the scroll bar as it will stay, not first without it.
+void GridTest::rowsChangedPaintTheTableOnce()
+{
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_grid));
+    const auto settle = [] {
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    PaintWatch watch(*m_grid);
+
+    // In the window, the click that starts a scan has already asked for a
+    // paint, which comes before the view's own queued work.
+    m_grid->update();
+    {
+        const Grid::WriteBatch batch(*m_grid);
+        m_grid->SetRows(201);
+        for (int row = 1; row < 201; ++row)
+            m_grid->SetTextMatrix(row, 0, QString::number(row));
+    }
+    settle();
+    QCOMPARE(watch.cells, QList<bool>{true});
+
+    watch.cells.clear();
+    m_grid->update();
+    // A filter's handler brings the view up to date as it ends.
+    for (int row = 4; row < 201; ++row)
+        m_grid->SetRowHeight(row, 0);
+    m_grid->UpdateShownRows();
+    settle();
+    QCOMPARE(watch.cells, QList<bool>{false});
 }
 
 void GridTest::wholeDevicePixels_data()

@@ -151,8 +151,9 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
 
     // Listing a folder can take long on a slow file system; like a scan it
     // runs to its end on this thread, under the busy cursor.
-    connect(m_dir1, &DirList::openRequested, this,
-            [this](const QByteArray& path) { Run([this, path] { OpenFolder(path); }, Duration::MayTakeLong); });
+    connect(m_dir1, &DirList::openRequested, this, [this](const QByteArray& path) {
+        Run([this, path] { OpenFolder(path); }, Duration::MayTakeLong);
+    });
     connect(m_dir1, &DirList::refreshRequested, this, [this] {
         Run(
             [this] {
@@ -178,15 +179,20 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
     });
     connect(m_command3, &QPushButton::clicked, this, [this] {
         QString tableSays;
-        Run([this, &tableSays] { ShowHeaders(*m_g, m_f->Files(), m_standardRowHeight, tableSays); }, Duration::MayTakeLong);
+        Run([this, &tableSays] { ShowHeaders(*m_g, m_f->Files(), m_standardRowHeight, tableSays); },
+            Duration::MayTakeLong);
         // What the table shows, for a look at its titles and for screen readers.
         m_g->horizontalHeader()->setToolTip(PlainToolTip(tableSays));
         m_g->setAccessibleDescription(tableSays);
     });
-    connect(m_command1, &QPushButton::clicked, this,
-            [this] { Run([this] { SearchRows(*m_g, m_text1->text(), m_standardRowHeight); }); });
-    connect(m_command2, &QPushButton::clicked, this,
-            [this] { Run([this] { RestoreRows(*m_g, m_standardRowHeight); }); });
+    connect(m_command1, &QPushButton::clicked, this, [this] {
+        Run([this] { SearchRows(*m_g, m_text1->text(), m_standardRowHeight); });
+        m_g->UpdateShownRows();
+    });
+    connect(m_command2, &QPushButton::clicked, this, [this] {
+        Run([this] { RestoreRows(*m_g, m_standardRowHeight); });
+        m_g->UpdateShownRows();
+    });
 
     // Both lists start at the current directory; Load reads the file list
     // first as it sets the table up.
