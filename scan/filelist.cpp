@@ -50,6 +50,12 @@ void FileList::Refresh()
     Take(ReadFolder(m_path).files);
 }
 
+void FileList::SetListing(const QByteArray& nativePath, NameList files, const QString& pattern)
+{
+    m_pattern = pattern;
+    SetListing(nativePath, std::move(files));
+}
+
 void FileList::SetListing(const QByteArray& nativePath, NameList files)
 {
     m_path = nativePath;

@@ -32,8 +32,10 @@ public:
 
     void Refresh();
     // Takes `files`, the regular files of `nativePath` from a listing made
-    // elsewhere, as if the folder had been read here.
+    // elsewhere, as if the folder had been read here (with `pattern` set
+    // first, when one is given).
     void SetListing(const QByteArray& nativePath, NameList files);
+    void SetListing(const QByteArray& nativePath, NameList files, const QString& pattern);
 
     qint16 ListCount() const;
     // The name of entry `index`, counted from 0, without its folder.

@@ -1,6 +1,7 @@
 #include "folderlisting.h"
 
 #include "failure.h"
+#include "interrupted.h"
 #include "nativename.h"
 
 #include <memory>
@@ -43,11 +44,40 @@ Kind KindOf(DIR* dir, const dirent* entry)
     struct stat target
     {
     };
-    if (::fstatat(::dirfd(dir), entry->d_name, &target, 0) != 0)
-        return Kind::Other;
+    if (RetryInterrupted([&] { return ::fstatat(::dirfd(dir), entry->d_name, &target, 0); }) !=
+        0) {
+        // Only what is plainly not there is left out: a link to nothing, a
+        // link loop, a path through a file. Any other failure (a folder on
+        // the way that may not be entered, an I/O error) keeps the entry as
+        // a file, so that the scan stops at its row and says why, instead
+        // of the file going missing without a word.
+        const int error = errno;
+        return error == ENOENT || error == ELOOP || error == ENOTDIR ? Kind::Other : Kind::File;
+    }
     return S_ISREG(target.st_mode)   ? Kind::File
            : S_ISDIR(target.st_mode) ? Kind::Folder
                                      : Kind::Other;
+}
+
+DIR* OpenFolder(const QByteArray& folder)
+{
+    for (int tries = 0;; ++tries) {
+        DIR* dir = ::opendir(folder.constData());
+        if (dir || errno != EINTR || tries == interruptedRetries)
+            return dir;
+    }
+}
+
+// readdir() leaves errno alone at the end of the folder and sets it on a
+// failure; an interrupted read is tried again from where it was.
+const dirent* NextEntry(DIR* dir)
+{
+    for (int tries = 0;; ++tries) {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry || errno != EINTR || tries == interruptedRetries)
+            return entry;
+    }
 }
 #endif
 
@@ -65,12 +95,11 @@ FolderEntries ReadFolder(const QByteArray& nativeFolder)
     ++listingsMade;
     FolderEntries entries;
 #ifdef Q_OS_UNIX
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(nativeFolder.constData()), &::closedir);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(OpenFolder(nativeFolder), &::closedir);
     if (!dir)
         CannotRead(nativeFolder, SystemErrorText(errno));
     for (;;) {
-        errno = 0;
-        const dirent* entry = ::readdir(dir.get());
+        const dirent* entry = NextEntry(dir.get());
         if (!entry) {
             if (errno != 0)
                 CannotRead(nativeFolder, SystemErrorText(errno));

@@ -69,7 +69,7 @@ qint32 RowsFor(const FileList& files, qint16 count)
 
 } // namespace
 
-void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight)
+void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight, Listing listing)
 {
     standardRowHeight = Checked::ToInt16(grid.RowHeight(0), "The title row's height");
     // The widths and titles do not depend on the folder: a listing that
@@ -81,8 +81,9 @@ void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight)
         grid.SetTextMatrix(0, 1, Tr("TPC file in header"));
     };
     try {
-        files.SetPattern(u"*.3dz"_s);
-        files.Refresh();
+        files.SetPattern(QString::fromUtf16(headerFilePattern));
+        if (listing == Listing::ReadAgain)
+            files.Refresh();
     } catch (const Failure&) {
         writeTitles();
         throw;

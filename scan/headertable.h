@@ -6,10 +6,18 @@
 class FileList;
 class Grid;
 
+// The files the table lists.
+inline constexpr char16_t headerFilePattern[] = u"*.3dz";
+
+// Whether the table's set-up reads the folder again, or keeps the file
+// list's listing, made by the same event (the window's start).
+enum class Listing { ReadAgain, Keep };
+
 // Sets the results table up: keeps the title row's height in
 // `standardRowHeight`, lists the .3dz files of the file list's folder, and
 // writes the column widths and titles.
-void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight);
+void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight,
+                  Listing listing = Listing::ReadAgain);
 
 // Fills the table with one row per listed file: its name, then its header
 // text. A failure stops the scan with a Failure whose message ends by saying

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
@@ -41,17 +42,19 @@ inline QByteArray HeaderFileBytes(const QByteArray& field)
     return bytes;
 }
 
-inline void WriteBytes(const QByteArray& nativePath, const QByteArray& bytes)
+// The helpers that make things return whether they did, for the test to
+// check: a QVERIFY inside a helper would end the helper, not the test.
+[[nodiscard]] inline bool WriteBytes(const QByteArray& nativePath, const QByteArray& bytes)
 {
 #ifdef Q_OS_UNIX
     const int fd = ::open(nativePath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    QVERIFY2(fd != -1, nativePath.constData());
-    QCOMPARE(::write(fd, bytes.constData(), size_t(bytes.size())), ssize_t(bytes.size()));
-    ::close(fd);
+    if (fd == -1)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
 #else
     QFile file(QString::fromUtf8(nativePath));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), bytes.size());
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 #endif
 }
 
@@ -177,39 +180,57 @@ inline QList<int> OpenFlagsOf(const QByteArray& path)
 }
 #endif
 
-// The folder, made when missing, with `count` empty files f0.3dz, f1.3dz, ...
-inline void EmptyFiles(const QByteArray& nativeFolder, int count)
+// A folder of `count` empty files f0.3dz, f1.3dz, ..., made under `dir`, or
+// the one that the test's runner made before the suite when it says where
+// (ORVANEL_COUNT_FOLDERS): under Wine, making 32,767 files through Windows'
+// calls takes minutes. Empty when the files could not be made.
+[[nodiscard]] inline QByteArray CountFolder(const QTemporaryDir& dir, int count)
 {
-    QVERIFY(QDir().mkpath(QFile::decodeName(nativeFolder)));
+    const QString made = qEnvironmentVariable("ORVANEL_COUNT_FOLDERS");
+    if (!made.isEmpty()) {
+        const QString folder = QDir(made).filePath(QString::number(count));
+        if (QDir(folder).count() == uint(count) + 2) // with . and ..
+            return Native(folder);
+    }
+    const QByteArray folder = Native(dir.filePath(QString::number(count)));
+    if (!QDir().mkpath(QFile::decodeName(folder)))
+        return {};
     for (int i = 0; i < count; ++i)
-        WriteBytes(Join(nativeFolder, "f" + QByteArray::number(i) + ".3dz"), {});
+        if (!WriteBytes(Join(folder, "f" + QByteArray::number(i) + ".3dz"), {}))
+            return {};
+    return folder;
 }
 
 #ifdef Q_OS_UNIX
-inline void MakeFifo(const QByteArray& nativePath)
+[[nodiscard]] inline bool MakeFifo(const QByteArray& nativePath)
 {
-    QVERIFY2(::mkfifo(nativePath.constData(), 0644) == 0, nativePath.constData());
+    return ::mkfifo(nativePath.constData(), 0644) == 0;
 }
 #endif
 
 // Puts an entry of `kind` at `path`, where nothing is: "folder", "fifo" (Unix
 // only), or nothing at all for any other kind.
-inline void MakeEntry(const QString& path, const QString& kind)
+[[nodiscard]] inline bool MakeEntry(const QString& path, const QString& kind)
 {
     if (kind == u"folder")
-        QVERIFY(QDir().mkdir(path));
+        return QDir().mkdir(path);
 #ifdef Q_OS_UNIX
     if (kind == u"fifo")
-        MakeFifo(QFile::encodeName(path));
+        return MakeFifo(QFile::encodeName(path));
 #endif
+    return true;
 }
 
 // The folder, made when missing, with each name's file holding its header field.
-inline void Populate(const QString& folder, const QList<std::pair<QByteArray, QByteArray>>& files)
+[[nodiscard]] inline bool Populate(const QString& folder,
+                                   const QList<std::pair<QByteArray, QByteArray>>& files)
 {
-    QVERIFY(QDir().mkpath(folder));
+    if (!QDir().mkpath(folder))
+        return false;
     for (const auto& [name, field] : files)
-        WriteBytes(Join(Native(folder), name), HeaderFileBytes(field));
+        if (!WriteBytes(Join(Native(folder), name), HeaderFileBytes(field)))
+            return false;
+    return true;
 }
 
 // A path as the program shows it.
@@ -241,13 +262,13 @@ inline QString MissingFolderReason()
 
 // Makes an entry hidden the system's way: on Windows the hidden attribute,
 // on Unix a dot-name, which the entry must already have.
-inline void MakeHidden(const QString& path)
+[[nodiscard]] inline bool MakeHidden(const QString& path)
 {
 #ifdef Q_OS_WIN
     const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
-    QVERIFY(SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    return SetFileAttributesW(native.c_str(), FILE_ATTRIBUTE_HIDDEN);
 #else
-    QVERIFY(QFileInfo(path).fileName().startsWith(u'.'));
+    return QFileInfo(path).fileName().startsWith(u'.');
 #endif
 }
 

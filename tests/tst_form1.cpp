@@ -72,9 +72,9 @@ void Form1Test::init()
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_savedCurrent = QDir::currentPath();
-    Populate(m_dir->path(), {{"top.3dz", "TOP"}});
-    Populate(m_dir->filePath(u"one"_s), {{"b.3dz", "BEE"}, {"a.3dz", "AY"}});
-    Populate(m_dir->filePath(u"two"_s), {{"z.3dz", "ZED"}});
+    QVERIFY(Populate(m_dir->path(), {{"top.3dz", "TOP"}}));
+    QVERIFY(Populate(m_dir->filePath(u"one"_s), {{"b.3dz", "BEE"}, {"a.3dz", "AY"}}));
+    QVERIFY(Populate(m_dir->filePath(u"two"_s), {{"z.3dz", "ZED"}}));
     QVERIFY(QDir::setCurrent(m_dir->path()));
     m_form = std::make_unique<Form1>();
 }
@@ -208,8 +208,8 @@ void Form1Test::dirListShowsVisibleSubfoldersSorted()
     const QString folder = m_dir->filePath(u"many"_s);
     for (const QString& name : {u"beta"_s, u"Alpha"_s, u".secret"_s, u"Gamma"_s})
         QVERIFY(QDir().mkpath(QDir(folder).filePath(name)));
-    Fixture::MakeHidden(QDir(folder).filePath(u".secret"_s));
-    Populate(folder, {{"file.3dz", "not a folder"}});
+    QVERIFY(Fixture::MakeHidden(QDir(folder).filePath(u".secret"_s)));
+    QVERIFY(Populate(folder, {{"file.3dz", "not a folder"}}));
 #ifdef Q_OS_UNIX
     QCOMPARE(::symlink("beta", QFile::encodeName(folder + u"/link"_s).constData()), 0);
     QCOMPARE(::symlink("gone", QFile::encodeName(folder + u"/dangling"_s).constData()), 0);
@@ -321,7 +321,7 @@ void Form1Test::keysOfTheFolderListAndTheButton()
 
     // A file that arrives shows after F5, with no other step.
     QCOMPARE(m_form->F()->Files().ListCount(), qint16(1));
-    Populate(m_dir->path(), {{"new.3dz", "NEW"}});
+    QVERIFY(Populate(m_dir->path(), {{"new.3dz", "NEW"}}));
     QTest::keyClick(dirs, Qt::Key_F5);
     QCOMPARE(m_form->F()->Files().ListCount(), qint16(2));
 
@@ -377,7 +377,7 @@ void Form1Test::tableSaysWhatItShows()
     QCOMPARE(catcher.Texts().size(), 1);
     QCOMPARE(m_form->G()->accessibleDescription(),
              u"Cannot read the folder “%1”: %2. The table is now empty."_s.arg(
-                 Shown(one), Fixture::MissingFileReason()));
+                 Shown(one), Fixture::MissingFolderReason()));
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles}));
 }
 
@@ -458,11 +458,11 @@ void Form1Test::filter()
     QFETCH(QList<int>, shownRows);
 
     const QString folder = m_dir->filePath(u"filter"_s);
-    Populate(folder, {{"n1.3dz", "xABCy"},
+    QVERIFY(Populate(folder, {{"n1.3dz", "xABCy"},
                       {"n2.3dz", "AB"},
                       {"n3.3dz", ""},
                       {"n4.3dz", "ZZ"},
-                      {"n5.3dz", "abcd"}});
+                      {"n5.3dz", "abcd"}}));
     m_form->Dir1()->SetPath(folder);
     m_form->Command3()->click();
     QCOMPARE(m_form->G()->Rows(), 6);

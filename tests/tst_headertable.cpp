@@ -71,10 +71,10 @@ void HeaderTableTest::prepareTable()
 void HeaderTableTest::scanFillsTheTable()
 {
     QTemporaryDir dir;
-    Populate(dir.path(), {{"b.3dz", QByteArray("BRAVO\0\0X", 8)},
+    QVERIFY(Populate(dir.path(), {{"b.3dz", QByteArray("BRAVO\0\0X", 8)},
                           {"A.3DZ", "alpha"},
                           {"c.txt", "nope"},
-                          {"d.3dz", QByteArray("\x01\x02", 2)}});
+                          {"d.3dz", QByteArray("\x01\x02", 2)}}));
     QVERIFY(QDir(dir.path()).mkdir(u"e.3dz"_s));
 
     Table table;
@@ -93,7 +93,7 @@ void HeaderTableTest::scanFillsTheTable()
     QCOMPARE(Cells(table.grid), expected);
 
     // A file that arrives is found by the next scan without any other step.
-    Populate(dir.path(), {{"0.3dz", "zero"}});
+    QVERIFY(Populate(dir.path(), {{"0.3dz", "zero"}}));
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
     QCOMPARE(table.grid.Rows(), 5);
     QCOMPARE(table.grid.TextMatrix(1, 1), u"zero"_s);
@@ -107,8 +107,8 @@ void HeaderTableTest::scanFillsTheTable()
 void HeaderTableTest::headerBytesInTheTooltip()
 {
     QTemporaryDir dir;
-    Populate(dir.path(), {{"a.3dz", QByteArray("AB\0\tCD", 6)}});
-    Fixture::WriteBytes(Fixture::Join(Fixture::Native(dir.path()), "short.3dz"), "\x01\x02Hi");
+    QVERIFY(Populate(dir.path(), {{"a.3dz", QByteArray("AB\0\tCD", 6)}}));
+    QVERIFY(Fixture::WriteBytes(Fixture::Join(Fixture::Native(dir.path()), "short.3dz"), "\x01\x02Hi"));
     Table table;
     table.files.SetPath(dir.path());
     table.grid.SetStoppedRow(1, u"old"_s);
@@ -134,7 +134,7 @@ void HeaderTableTest::scanOfAFolderWithoutFiles()
     QCOMPARE(table.grid.Rows(), 1);
     QCOMPARE(table.grid.model()->rowCount(), 0);
 
-    Populate(dir.path(), {{"only.3dz", "ONE"}});
+    QVERIFY(Populate(dir.path(), {{"only.3dz", "ONE"}}));
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
     QCOMPARE(Cells(table.grid), (QList<QStringList>{titles, {u"only.3dz"_s, u"ONE"_s}}));
 }
@@ -143,9 +143,9 @@ void HeaderTableTest::smallerFolderAfterALargerOne()
 {
     QTemporaryDir large;
     QTemporaryDir small;
-    Populate(large.path(),
-             {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}});
-    Populate(small.path(), {{"x.3dz", "ex"}});
+    QVERIFY(Populate(large.path(),
+             {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}}));
+    QVERIFY(Populate(small.path(), {{"x.3dz", "ex"}}));
 
     Table table;
     table.files.SetPath(large.path());
@@ -209,14 +209,14 @@ void HeaderTableTest::failureInTheMiddle()
     QFETCH(QString, reason);
 
     QTemporaryDir dir;
-    Populate(dir.path(),
-             {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}});
+    QVERIFY(Populate(dir.path(),
+             {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}}));
     QTemporaryDir other;
-    Populate(other.path(), {{"a.3dz", "OLD-A"},
+    QVERIFY(Populate(other.path(), {{"a.3dz", "OLD-A"},
                             {"b.3dz", "OLD-B"},
                             {"c.3dz", "OLD-C"},
                             {"d.3dz", "OLD-D"},
-                            {"e.3dz", "OLD-E"}});
+                            {"e.3dz", "OLD-E"}}));
 
     Table table;
     table.files.SetPath(other.path());
@@ -228,7 +228,7 @@ void HeaderTableTest::failureInTheMiddle()
                                            if (!path.endsWith("3.3dz"))
                                                return;
                                            QVERIFY(QFile::remove(victim));
-                                           Fixture::MakeEntry(victim, replacement);
+                                           QVERIFY(Fixture::MakeEntry(victim, replacement));
                                        },
                                        {}});
     table.files.SetPath(dir.path());
@@ -268,19 +268,20 @@ void HeaderTableTest::failureInTheMiddle()
 void HeaderTableTest::countOverflowBeforeRowsAreWritten()
 {
     QTemporaryDir dir;
-    Fixture::EmptyFiles(Fixture::Native(dir.path()), 32767);
+    const QByteArray many = Fixture::CountFolder(dir, 32767);
+    QVERIFY(!many.isEmpty());
     QTemporaryDir small;
-    Populate(small.path(), {{"a.3dz", "OLD-A"}, {"b.3dz", "OLD-B"}});
+    QVERIFY(Populate(small.path(), {{"a.3dz", "OLD-A"}, {"b.3dz", "OLD-B"}}));
     Table table;
     table.files.SetPath(small.path());
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
 
-    table.files.SetPath(dir.path());
+    table.files.SetNativePath(many);
     try {
         ShowHeaders(table.grid, table.files, table.standardRowHeight);
         QFAIL("32,768 rows were made");
     } catch (const Failure& failure) {
-        QCOMPARE(failure.Subject(), Fixture::Shown(dir.path()));
+        QCOMPARE(failure.Subject(), QString::fromUtf8(many));
         QVERIFY2(failure.Message().contains(u"32767"_s), qPrintable(failure.Message()));
         QVERIFY2(failure.Message().endsWith(u"The table is now empty."_s),
                  qPrintable(failure.Message()));

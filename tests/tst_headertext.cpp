@@ -77,7 +77,7 @@ void HeaderTextTest::readsField()
     QFETCH(QString, text);
 
     const QByteArray path = Fixture::Native(m_dir.filePath(u"case%1.3dz"_s.arg(++m_serial)));
-    Fixture::WriteBytes(path, file);
+    QVERIFY(Fixture::WriteBytes(path, file));
     HeaderFile header(path);
     QCOMPARE(ReadHeaderText(header), text);
     QVERIFY(header.IsOpen());
@@ -124,7 +124,7 @@ void HeaderTextTest::openFailure()
     QFETCH(QString, reason);
 
     const QString path = m_dir.filePath(u"%1%2.3dz"_s.arg(kind).arg(++m_serial));
-    Fixture::MakeEntry(path, kind);
+    QVERIFY(Fixture::MakeEntry(path, kind));
     const int before = Fixture::OpenDescriptors();
     try {
         HeaderFile header(Fixture::Native(path));
@@ -170,7 +170,7 @@ void HeaderTextTest::opensReadOnly()
 {
 #ifdef Q_OS_LINUX
     const QByteArray path = Fixture::Native(m_dir.filePath(u"plain%1.3dz"_s.arg(++m_serial)));
-    Fixture::WriteBytes(path, Fixture::HeaderFileBytes("R"));
+    QVERIFY(Fixture::WriteBytes(path, Fixture::HeaderFileBytes("R")));
     HeaderFile header(path);
     const QList<int> flags = Fixture::OpenFlagsOf(path);
     QCOMPARE(flags.size(), 1);
@@ -191,7 +191,7 @@ void HeaderTextTest::fileUnderALeaseOpensOnceTheLeaseIsGiven()
 {
 #ifdef Q_OS_LINUX
     const QByteArray path = Fixture::Native(m_dir.filePath(u"leased%1.3dz"_s.arg(++m_serial)));
-    Fixture::WriteBytes(path, Fixture::HeaderFileBytes("LEASED"));
+    QVERIFY(Fixture::WriteBytes(path, Fixture::HeaderFileBytes("LEASED")));
     const int holder = ::open(path.constData(), O_RDWR | O_CLOEXEC);
     QVERIFY(holder != -1);
     // The lease's break is told by SIGIO, whose default would end the test.

@@ -258,31 +258,31 @@ private:
 void RobustnessTest::initTestCase()
 {
     QVERIFY(m_root.isValid());
-    Populate(Folder(u"good"_s), {{"real.3dz", "REAL"}});
+    QVERIFY(Populate(Folder(u"good"_s), {{"real.3dz", "REAL"}}));
     const QByteArray odd = Native(Folder(u"odd"_s));
     QVERIFY(QDir().mkpath(QFile::decodeName(odd)));
     for (const OddFile& file : OddFiles())
-        Fixture::WriteBytes(Join(odd, file.name), file.bytes);
+        QVERIFY(Fixture::WriteBytes(Join(odd, file.name), file.bytes));
 
     // Several GiB, of which only the first bytes are on disk.
     const QByteArray sparse = Join(odd, "sparse.3dz");
-    Fixture::WriteBytes(sparse, Fixture::HeaderFileBytes("SPARSE"));
+    QVERIFY(Fixture::WriteBytes(sparse, Fixture::HeaderFileBytes("SPARSE")));
     QCOMPARE(::truncate(sparse.constData(), 5LL << 30), 0);
 
     Symlink("../good/real.3dz", Join(odd, "link to real.3dz"));
     Symlink("loop.3dz", Join(odd, "loop.3dz"));
     Symlink("nowhere.3dz", Join(odd, "dangling.3dz"));
     QVERIFY(QDir().mkdir(QFile::decodeName(Join(odd, "folder.3dz"))));
-    Fixture::MakeFifo(Join(odd, "fifo.3dz"));
+    QVERIFY(Fixture::MakeFifo(Join(odd, "fifo.3dz")));
     MakeSocket(Join(odd, "socket.3dz"));
 
-    Populate(Folder(u"unreadable"_s), {{"a.3dz", "AY"}, {"z.3dz", "ZED"}});
+    QVERIFY(Populate(Folder(u"unreadable"_s), {{"a.3dz", "AY"}, {"z.3dz", "ZED"}}));
     if (const QByteArray unreadable = Fixture::UnreadableFile(); !unreadable.isEmpty())
         Symlink(unreadable, Join(Native(Folder(u"unreadable"_s)), "memory.3dz"));
 
-    Fixture::EmptyFiles(Native(Folder(u"32767"_s)), 32767);
-    Fixture::EmptyFiles(Native(Folder(u"40000"_s)), 40000);
-    Populate(Folder(u"small"_s), {{"old.3dz", "OLD"}});
+    QCOMPARE(Fixture::CountFolder(m_root, 32767), Native(Folder(u"32767"_s)));
+    QCOMPARE(Fixture::CountFolder(m_root, 40000), Native(Folder(u"40000"_s)));
+    QVERIFY(Populate(Folder(u"small"_s), {{"old.3dz", "OLD"}}));
 }
 
 void RobustnessTest::init()
@@ -359,8 +359,8 @@ void RobustnessTest::faultDuringTheScan()
     QFETCH(QString, reason);
 
     QTemporaryDir dir;
-    Populate(dir.path(),
-             {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}});
+    QVERIFY(Populate(dir.path(),
+             {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}}));
     const QString victim = QDir(dir.path()).filePath(u"3.3dz"_s);
     const QByteArray nativeVictim = Native(victim);
     if (fault == u"memory") {
@@ -375,7 +375,7 @@ void RobustnessTest::faultDuringTheScan()
                             if (path != nativeVictim || fault == u"memory")
                                 return;
                             QVERIFY(QFile::remove(victim));
-                            Fixture::MakeEntry(victim, fault);
+                            QVERIFY(Fixture::MakeEntry(victim, fault));
                         },
                         {}});
 
@@ -412,7 +412,7 @@ void RobustnessTest::faultDuringTheScan()
         QVERIFY(QDir(victim).removeRecursively());
     else
         QFile::remove(victim);
-    Populate(dir.path(), {{"3.3dz", "three"}});
+    QVERIFY(Populate(dir.path(), {{"3.3dz", "three"}}));
     ShowHeader();
     QCOMPARE(catcher.Texts().size(), 1);
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles,
@@ -438,7 +438,7 @@ void RobustnessTest::folderGoneBeforeShowHeader()
     QTemporaryDir dir;
     const QString folder = QDir(dir.path()).filePath(u"models"_s);
     const QString moved = folder + u" moved"_s;
-    Populate(folder, {{"b.3dz", "BEE"}, {"a.3dz", "AY"}});
+    QVERIFY(Populate(folder, {{"b.3dz", "BEE"}, {"a.3dz", "AY"}}));
     Open(folder);
     ShowHeader();
     QCOMPARE(m_form->G()->Rows(), 3);
@@ -462,7 +462,7 @@ void RobustnessTest::folderGoneBeforeShowHeader()
     if (renamed)
         QVERIFY(QDir().rename(moved, folder));
     else
-        Populate(folder, {{"a.3dz", "NEW"}});
+        QVERIFY(Populate(folder, {{"a.3dz", "NEW"}}));
     ShowHeader();
     QCOMPARE(catcher.Texts().size(), 1);
     QList<QStringList> expected{titles, {u"a.3dz"_s, renamed ? u"AY"_s : u"NEW"_s}};
@@ -485,8 +485,8 @@ void RobustnessTest::folderGoneBeforeOpeningAnother()
     QTemporaryDir dir;
     const QString folder = QDir(dir.path()).filePath(u"models"_s);
     const QString inner = QDir(folder).filePath(u"inner"_s);
-    Populate(inner, {{"i.3dz", "IN"}});
-    Populate(dir.path(), {{"top.3dz", "TOP"}});
+    QVERIFY(Populate(inner, {{"i.3dz", "IN"}}));
+    QVERIFY(Populate(dir.path(), {{"top.3dz", "TOP"}}));
     DirList* dirs = m_form->Dir1();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -614,7 +614,7 @@ void RobustnessTest::zeroSizeSystemFilesAreNotRead()
     const QByteArray folder = Native(dir.path());
     Symlink("/proc/self/status", Join(folder, "status.3dz"));
     Symlink("/proc/self/stat", Join(folder, "stat.3dz"));
-    Populate(dir.path(), {{"real.3dz", "REAL"}});
+    QVERIFY(Populate(dir.path(), {{"real.3dz", "REAL"}}));
     int reads = 0;
     const ScopedHeaderFileHooks hooks({{}, [&](const QByteArray&) { ++reads; }});
     MessageCatcher catcher;
@@ -634,7 +634,7 @@ void RobustnessTest::namesAreNeverMarkup()
     QTemporaryDir dir;
     const QString markup = u"b_<h1>All 3 files read<!--"_s;
     const QString folder = QDir(dir.path()).filePath(u"<b>bold</b>"_s);
-    Populate(folder, {{"a.3dz", "AY"}});
+    QVERIFY(Populate(folder, {{"a.3dz", "AY"}}));
     const QString file = QDir(folder).filePath(markup + u".3dz"_s);
     MessageCatcher catcher;
     Open(folder);
@@ -643,7 +643,7 @@ void RobustnessTest::namesAreNeverMarkup()
                                                QVERIFY(QFile::remove(file));
                                        },
                                        {}});
-    Fixture::WriteBytes(Native(file), Fixture::HeaderFileBytes("X"));
+    QVERIFY(Fixture::WriteBytes(Native(file), Fixture::HeaderFileBytes("X")));
     ShowHeader();
     QVERIFY(QDir(folder).removeRecursively());
     ShowHeader();
@@ -669,8 +669,8 @@ void RobustnessTest::namesShowWhatIsOnDisk()
 {
     QTemporaryDir dir;
     const QString folder = QDir(dir.path()).filePath(u"tab\there"_s);
-    Populate(folder, {{"line\nbreak.3dz", "LF"}, {"evil\u202Ezdz.exe.3dz", "RLO"}});
-    Fixture::MakeEntry(QDir(folder).filePath(u"sub\u2066folder"_s), u"folder"_s);
+    QVERIFY(Populate(folder, {{"line\nbreak.3dz", "LF"}, {"evil\u202Ezdz.exe.3dz", "RLO"}}));
+    QVERIFY(Fixture::MakeEntry(QDir(folder).filePath(u"sub\u2066folder"_s), u"folder"_s));
     m_form->Dir1()->SetPath(folder);
     QCOMPARE(m_form->F()->Files().NativePath(), Native(folder));
     ShowHeader();
@@ -699,6 +699,15 @@ void RobustnessTest::namesShowWhatIsOnDisk()
 // one listing: a slow file system is waited for once.
 void RobustnessTest::openingAFolderReadsItOnce()
 {
+    // The window's start reads its folder once, for both lists and the table.
+    m_form.reset();
+    QVERIFY(QDir::setCurrent(Folder(u"small"_s)));
+    const int atStart = FolderListingsMade();
+    m_form = std::make_unique<Form1>();
+    QCOMPARE(FolderListingsMade() - atStart, 1);
+    QCOMPARE(m_form->F()->Files().ListCount(), qint16(1));
+    QCOMPARE(m_form->F()->Files().Pattern(), u"*.3dz"_s);
+
     DirList* dirs = m_form->Dir1();
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
@@ -763,7 +772,7 @@ void RobustnessTest::longPathsAreShortenedInTheSentence()
     QString folder = dir.path();
     for (int level = 0; level < 4; ++level)
         folder += u"/a rather long folder name, level %1"_s.arg(level);
-    Populate(folder, {{"a.3dz", "AY"}});
+    QVERIFY(Populate(folder, {{"a.3dz", "AY"}}));
     Open(folder);
     QVERIFY(QDir(folder).removeRecursively());
     MessageCatcher catcher;

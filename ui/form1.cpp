@@ -3,6 +3,7 @@
 #include "dirlist.h"
 #include "failure.h"
 #include "filelistbox.h"
+#include "folderlisting.h"
 #include "grid.h"
 #include "headertable.h"
 #include "plaintext.h"
@@ -158,7 +159,11 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
         Run(
             [this] {
                 OpenFolder(m_dir1->NativePath());
-                FollowDirectory();
+                try {
+                    FollowDirectory();
+                } catch (const Failure& failure) {
+                    throw FolderListFailure(failure);
+                }
             },
             Duration::MayTakeLong);
     });
@@ -168,11 +173,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
                 try {
                     FollowDirectory();
                 } catch (const Failure& failure) {
-                    throw Failure(failure.Message() + u' ' +
-                                      Tr("The folder list shows “%1”; no file of it can be "
-                                         "scanned, and the table is unchanged.")
-                                          .arg(m_dir1->Path()),
-                                  failure.Subject());
+                    throw FolderListFailure(failure);
                 }
             },
             Duration::MayTakeLong);
@@ -202,6 +203,15 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
 
 Form1::~Form1() = default;
 
+Failure Form1::FolderListFailure(const Failure& failure) const
+{
+    return Failure(failure.Message() + u' ' +
+                       Tr("The folder list shows “%1”; no file of it can be scanned, and the "
+                          "table is unchanged.")
+                           .arg(m_dir1->Path()),
+                   failure.Subject());
+}
+
 void Form1::OpenFolder(const QByteArray& nativePath)
 {
     try {
@@ -219,11 +229,23 @@ void Form1::Load()
     if (const std::optional<Failure>& failure = m_dir1->StartFailure())
         Report(failure->Message(), failure->Subject());
     Run([this] {
-        // Dir1 starts at the root when the current directory cannot be read;
-        // the file list follows it there.
-        if (m_f->Files().NativePath() != m_dir1->NativePath())
-            FollowDirectory();
-        PrepareTable(*m_g, m_f->Files(), m_standardRowHeight);
+        // The file list takes the table's files from the listing that opened
+        // Dir1 (at the root when the current directory cannot be read), so
+        // that the start reads the folder once. The titles are written
+        // whatever that listing holds.
+        std::optional<Failure> listingFailure;
+        try {
+            std::optional<NameList> files = m_dir1->TakeFiles();
+            if (!files)
+                files = ReadFolder(m_dir1->NativePath()).files;
+            m_f->Files().SetListing(m_dir1->NativePath(), std::move(*files),
+                                    QString::fromUtf16(headerFilePattern));
+        } catch (const Failure& failure) {
+            listingFailure.emplace(failure);
+        }
+        PrepareTable(*m_g, m_f->Files(), m_standardRowHeight, Listing::Keep);
+        if (listingFailure)
+            throw Failure(*listingFailure);
     });
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 class DirList;
+class Failure;
 class FileListBox;
 class Grid;
 class QLineEdit;
@@ -51,6 +52,9 @@ private:
     void Run(const std::function<void()>& operation, Duration duration = Duration::Instant);
     // Opens a folder in Dir1; a failure says what the lists and the table show.
     void OpenFolder(const QByteArray& nativePath);
+    // A failure of the file list to take Dir1's folder, with what the lists
+    // and the table show afterwards.
+    Failure FolderListFailure(const Failure& failure) const;
     // Tells the user; `subject` is the file or folder the message names.
     void Report(const QString& message, const QString& subject);
 
