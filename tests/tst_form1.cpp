@@ -2,6 +2,7 @@
 #include "dirmodel.h"
 #include "filelistbox.h"
 #include "fixture.h"
+#include "folderlisting.h"
 #include "form1.h"
 #include "grid.h"
 #include "gridmodel.h"
@@ -15,11 +16,16 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <qpa/qwindowsysteminterface.h>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#include <chrono>
+#include <thread>
+#include <utility>
 
 #include <memory>
 
@@ -58,6 +64,8 @@ private Q_SLOTS:
     void tableSaysWhatItShows();
     void whatAssistiveToolsAreTold();
     void vanishedFolderKeepsThePath();
+    void inputDuringAScanIsDropped();
+    void closeDuringAFailedScanIsKept();
     void filter_data();
     void filter();
 
@@ -365,10 +373,11 @@ void Form1Test::tableSaysWhatItShows()
         QCOMPARE(catcher.Texts().size(), 1);
     }
     const QString stopped = m_form->G()->accessibleDescription();
-    QVERIFY2(stopped.startsWith(u"Headers of %1: the scan stopped at “b.3dz”: Cannot open"_s.arg(
-                 Shown(one))),
+    QVERIFY2(stopped.startsWith(
+                 u"Headers of %1: the scan stopped at “b.3dz”: Cannot open"_s.arg(Shown(one))),
              qPrintable(stopped));
-    QVERIFY2(stopped.endsWith(u"the header of the file before it is shown."_s), qPrintable(stopped));
+    QVERIFY2(stopped.endsWith(u"the header of the file before it is shown."_s),
+             qPrintable(stopped));
     QVERIFY(m_form->G()->horizontalHeader()->toolTip().contains(u"“b.3dz”"_s));
 
     QVERIFY(QDir(one).removeRecursively());
@@ -395,10 +404,9 @@ void Form1Test::whatAssistiveToolsAreTold()
 
     m_form->Dir1()->SetPath(m_dir->filePath(u"one"_s));
     QCOMPARE(m_form->F()->Files().ListCount(), qint16(2));
-    for (QWidget* hidden : {static_cast<QWidget*>(m_form->F()),
-                            static_cast<QWidget*>(m_form->Text1()),
-                            static_cast<QWidget*>(m_form->Command1()),
-                            static_cast<QWidget*>(m_form->Command2())}) {
+    for (QWidget* hidden :
+         {static_cast<QWidget*>(m_form->F()), static_cast<QWidget*>(m_form->Text1()),
+          static_cast<QWidget*>(m_form->Command1()), static_cast<QWidget*>(m_form->Command2())}) {
         QAccessibleInterface* control = QAccessible::queryAccessibleInterface(hidden);
         QVERIFY(control);
         QVERIFY2(control->state().invisible, qPrintable(hidden->objectName()));
@@ -459,10 +467,10 @@ void Form1Test::filter()
 
     const QString folder = m_dir->filePath(u"filter"_s);
     QVERIFY(Populate(folder, {{"n1.3dz", "xABCy"},
-                      {"n2.3dz", "AB"},
-                      {"n3.3dz", ""},
-                      {"n4.3dz", "ZZ"},
-                      {"n5.3dz", "abcd"}}));
+                              {"n2.3dz", "AB"},
+                              {"n3.3dz", ""},
+                              {"n4.3dz", "ZZ"},
+                              {"n5.3dz", "abcd"}}));
     m_form->Dir1()->SetPath(folder);
     m_form->Command3()->click();
     QCOMPARE(m_form->G()->Rows(), 6);
@@ -494,6 +502,91 @@ void Form1Test::filter()
         QCOMPARE(grid->RowHeight(row), int(standard));
     grid->UpdateShownRows();
     QCOMPARE(grid->model()->rowCount(), 5);
+}
+
+// Remembers the time of the last click released on a widget.
+class ReleaseTime final : public QObject
+{
+    Q_OBJECT
+
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease)
+            time = static_cast<QMouseEvent*>(event)->timestamp();
+        return false;
+    }
+    quint64 time = 0;
+};
+
+// Clicks that the system queued while a scan held the window's thread are
+// dropped when they come through after it, not run as scans of their own;
+// a click after the scan still scans.
+void Form1Test::inputDuringAScanIsDropped()
+{
+    m_form->Dir1()->SetPath(m_dir->filePath(u"one"_s));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QPushButton* button = m_form->Command3();
+    const QPoint centre = button->rect().center();
+    ReleaseTime started;
+    button->installEventFilter(&started);
+    bool queued = false;
+    const ScopedHeaderFileHooks hooks(
+        {[&](const QByteArray&) {
+             if (std::exchange(queued, true))
+                 return;
+             // The scan takes a while; meanwhile the user clicks twice more.
+             std::this_thread::sleep_for(std::chrono::milliseconds(40));
+             for (const quint64 after : {10, 20}) {
+                 for (const QEvent::Type type :
+                      {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                     auto* click = new QMouseEvent(
+                         type, QPointF(centre), button->mapToGlobal(QPointF(centre)),
+                         Qt::LeftButton,
+                         type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                         Qt::NoModifier);
+                     click->setTimestamp(started.time + after);
+                     QCoreApplication::postEvent(button, click);
+                 }
+             }
+         },
+         {}});
+    const int before = FolderListingsMade();
+    QTest::mouseClick(button, Qt::LeftButton, {}, centre);
+    QVERIFY(queued);
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+    QCOMPARE(FolderListingsMade() - before, 1);
+
+    // Well after the scan, by the system's clock of input.
+    QTest::mouseClick(button, Qt::LeftButton, {}, centre, 200);
+    QCOMPARE(FolderListingsMade() - before, 2);
+}
+
+// A close asked for while a scan held the thread, a scan that then fails,
+// closes the window once the message is read.
+void Form1Test::closeDuringAFailedScanIsKept()
+{
+    const QString one = m_dir->filePath(u"one"_s);
+    m_form->Dir1()->SetPath(one);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QWindow* window = m_form->windowHandle();
+    const ScopedHeaderFileHooks hooks(
+        {[&](const QByteArray& path) {
+             if (!path.endsWith("b.3dz"))
+                 return;
+             // Queued as the system queues it.
+             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+                 window);
+             QFile::remove(QDir(one).filePath(u"b.3dz"_s));
+         },
+         {}});
+    MessageCatcher catcher;
+    m_form->Command3()->click();
+    QCOMPARE(catcher.Texts().size(), 1);
+    QTRY_VERIFY(!m_form->isVisible());
 }
 
 QTEST_MAIN(Form1Test)

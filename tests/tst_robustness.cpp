@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <memory>
@@ -240,6 +241,7 @@ private Q_SLOTS:
     void openingAFolderReadsItOnce();
     void startInAFolderDeeperThanThePathLimit();
     void startInAFolderOfTooManyFiles();
+    void longPathsAreShortenedInTheSentence_data();
     void longPathsAreShortenedInTheSentence();
     void cleanupTestCase();
 
@@ -360,7 +362,7 @@ void RobustnessTest::faultDuringTheScan()
 
     QTemporaryDir dir;
     QVERIFY(Populate(dir.path(),
-             {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}}));
+                     {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}}));
     const QString victim = QDir(dir.path()).filePath(u"3.3dz"_s);
     const QByteArray nativeVictim = Native(victim);
     if (fault == u"memory") {
@@ -766,12 +768,23 @@ void RobustnessTest::startInAFolderOfTooManyFiles()
     QCOMPARE(m_form->G()->ColWidth(1), 2000);
 }
 
+void RobustnessTest::longPathsAreShortenedInTheSentence_data()
+{
+    QTest::addColumn<QString>("level");
+    QTest::newRow("letters") << u"a rather long folder name, level "_s;
+    // Surrogate pairs, flags of two, letters with two accents: the cut must
+    // fall between whole characters wherever it lands.
+    QTest::newRow("emoji and accents")
+        << u"\U0001F600\U0001F1EB\U0001F1F7e\u0301\u0302\U0001F30A\U0001F1E9\U0001F1EAo\u0308\u0304 "_s;
+}
+
 void RobustnessTest::longPathsAreShortenedInTheSentence()
 {
+    QFETCH(QString, level);
     QTemporaryDir dir;
     QString folder = dir.path();
-    for (int level = 0; level < 4; ++level)
-        folder += u"/a rather long folder name, level %1"_s.arg(level);
+    for (int depth = 0; depth < 4; ++depth)
+        folder += u'/' + level + QString::number(depth);
     QVERIFY(Populate(folder, {{"a.3dz", "AY"}}));
     Open(folder);
     QVERIFY(QDir(folder).removeRecursively());
@@ -783,6 +796,19 @@ void RobustnessTest::longPathsAreShortenedInTheSentence()
     QVERIFY2(message.size() < 80 + 200, qPrintable(message));
     QVERIFY2(message.endsWith(u"The table is now empty."_s), qPrintable(message));
     QCOMPARE(catcher.Details(), QStringList{Shown(folder)});
+    // The parts on either side of the ellipsis are whole characters of the
+    // path: its start and its end.
+    const qsizetype cut = message.indexOf(u'…');
+    const qsizetype open = message.indexOf(u'“') + 1;
+    const qsizetype close = message.indexOf(u'”', cut);
+    const QString head = message.mid(open, cut - open);
+    const QString tail = message.mid(cut + 1, close - cut - 1);
+    QVERIFY2(Shown(folder).startsWith(head) && Shown(folder).endsWith(tail), qPrintable(message));
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, Shown(folder));
+    boundaries.setPosition(head.size());
+    QVERIFY2(boundaries.isAtBoundary(), qPrintable(head));
+    boundaries.setPosition(Shown(folder).size() - tail.size());
+    QVERIFY2(boundaries.isAtBoundary(), qPrintable(tail));
 }
 
 void RobustnessTest::cleanupTestCase()

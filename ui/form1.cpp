@@ -12,12 +12,19 @@
 
 #include <QAccessibleWidget>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <limits>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -25,6 +32,23 @@ namespace {
 
 // The most characters of a path that a message's sentence shows.
 constexpr qsizetype longestShownPath = 80;
+
+// `text` with its middle left out for an ellipsis, about `longest` units
+// long, cut only between whole characters (grapheme clusters): an emoji or
+// a letter with its accents is never cut in two.
+QString ElidedMiddle(const QString& text, qsizetype longest)
+{
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype half = longest / 2;
+    boundaries.setPosition(half);
+    const qsizetype headEnd = boundaries.isAtBoundary() ? half : boundaries.toPreviousBoundary();
+    boundaries.setPosition(text.size() - half);
+    const qsizetype tailStart =
+        boundaries.isAtBoundary() ? text.size() - half : boundaries.toNextBoundary();
+    if (headEnd < 0 || tailStart < 0 || tailStart <= headEnd)
+        return text;
+    return text.left(headEnd) + u'…' + text.mid(tailStart);
+}
 
 template <typename Control>
 Control* Place(Control* control, const QString& name, int left, int top, int width, int height,
@@ -195,6 +219,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
         m_g->UpdateShownRows();
     });
 
+    qApp->installEventFilter(this);
     // Both lists start at the current directory; Load reads the file list
     // first as it sets the table up.
     Load();
@@ -262,32 +287,92 @@ void Form1::FollowDirectory()
 void Form1::Run(const std::function<void()>& operation, Duration duration)
 {
     BusyCursor cursor(duration == Duration::MayTakeLong);
+    QElapsedTimer held;
+    held.start();
+    const quint64 startedBy = m_lastInputTime;
+    const auto dropStaleInput = [&] {
+        if (duration == Duration::MayTakeLong && startedBy != 0)
+            m_staleUntil = startedBy + quint64(held.elapsed());
+    };
     try {
         operation();
     } catch (const Failure& failure) {
         cursor.Done();
+        dropStaleInput();
         Report(failure.Message(), failure.Subject());
+        return;
     } catch (const std::exception& error) {
         cursor.Done();
+        dropStaleInput();
         Report(tr("The operation failed: %1").arg(QString::fromLocal8Bit(error.what())), {});
+        return;
     }
+    dropStaleInput();
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::Wheel:
+        break;
+    default:
+        return false;
+    }
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || widget->window() != this)
+        return false;
+    // Events made up without a time (0) are never taken for stale.
+    const quint64 time = static_cast<QInputEvent*>(event)->timestamp();
+    if (time == 0)
+        return false;
+    if (time <= m_staleUntil)
+        return true;
+    m_staleUntil = 0;
+    m_lastInputTime = std::max(m_lastInputTime, time);
+    return false;
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    if (m_reporting) {
+        m_closeAfterReport = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void Form1::Report(const QString& message, const QString& subject)
 {
+    m_reporting = true;
+    // A close asked for while the operation held the thread is still
+    // queued; once the box is up Qt would drop it, the window being blocked.
+    // Taken now, it is kept for after the box. Input queued with it went to
+    // a window that did not answer, and is dropped. (Qt 6.4 leaves the close
+    // queued when user input is excluded from the round.)
+    const quint64 staleUntil = std::exchange(m_staleUntil, std::numeric_limits<quint64>::max());
+    QCoreApplication::processEvents();
+    m_staleUntil = staleUntil;
     // Names come from folders: they are shown as they are, never as markup.
     QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     // A path longer than the screen loses its middle in the sentence; the
     // details give it whole.
     if (subject.size() > longestShownPath && message.contains(subject)) {
-        const qsizetype half = longestShownPath / 2;
         QString shown = message;
-        shown.replace(subject, subject.left(half) + u'…' + subject.right(half));
+        shown.replace(subject, ElidedMiddle(subject, longestShownPath));
         box.setText(shown);
         box.setDetailedText(subject);
     }
     box.exec();
+    m_reporting = false;
+    if (std::exchange(m_closeAfterReport, false))
+        close();
 }
 
 #include "form1.moc"

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QCloseEvent;
+
 #include <functional>
 
 class DirList;
@@ -58,6 +60,9 @@ private:
     // Tells the user; `subject` is the file or folder the message names.
     void Report(const QString& message, const QString& subject);
 
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
     Grid* m_g = nullptr;
     FileListBox* m_f = nullptr;
     DirList* m_dir1 = nullptr;
@@ -66,4 +71,17 @@ private:
     QPushButton* m_command2 = nullptr;
     QPushButton* m_command3 = nullptr;
     qint16 m_standardRowHeight = 0;
+
+    // Input that reached the window while an operation held its thread is
+    // dropped when it comes through afterwards: three clicks on "Show
+    // header" during a frozen scan must not run three more. Input carries
+    // the system's time of the click or key: what came in no later than the
+    // time of the input that started the operation plus the operation's
+    // length is stale.
+    quint64 m_lastInputTime = 0;
+    quint64 m_staleUntil = 0;
+    // A close asked for while a message about a failure is up is kept, and
+    // done after it.
+    bool m_reporting = false;
+    bool m_closeAfterReport = false;
 };
