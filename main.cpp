@@ -44,7 +44,11 @@ int main(int argc, char* argv[])
     parser.addVersionOption();
     parser.process(*app);
     if (!parser.positionalArguments().isEmpty()) {
-        std::fputs("orvanel takes no arguments; it opens in the current folder.\n", stderr);
+        std::fputs(qPrintable(QCoreApplication::translate(
+                                  "Orvanel",
+                                  "orvanel takes no arguments; it opens in the current folder.") +
+                              u'\n'),
+                   stderr);
         parser.showHelp(2);
     }
 

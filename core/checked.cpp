@@ -8,8 +8,10 @@ namespace {
 
 [[noreturn]] void Overflow(qint64 value, const char* what, int bits)
 {
-    throw Failure(
-        Tr("%1 is %2, more than a %3-bit number holds.").arg(Tr(what)).arg(value).arg(bits));
+    throw Failure(Orvanel::tr("%1 is %2, more than a %3-bit number holds.")
+                      .arg(Orvanel::tr(what)) // marked with QT_TRANSLATE_NOOP
+                      .arg(value)
+                      .arg(bits));
 }
 
 } // namespace

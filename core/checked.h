@@ -6,6 +6,9 @@
 // arithmetic result outside its width is an error, never a wrapped value.
 namespace Checked {
 
+// `what` names the number for the user, marked for translators with
+// QT_TRANSLATE_NOOP("Orvanel", ...) where it is given.
+
 // Throws Failure naming `what` when `value` does not fit in 16 bits.
 qint16 ToInt16(qint64 value, const char* what);
 // Throws Failure naming `what` when `value` does not fit in 32 bits.

@@ -12,11 +12,6 @@ Failure::Failure(QString message, QString subject)
     : m_message(std::move(message)), m_subject(std::move(subject)), m_utf8(m_message.toUtf8())
 {}
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("Orvanel", text);
-}
-
 QString AsReason(const QString& systemText)
 {
     QString reason = systemText.trimmed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <exception>
@@ -32,8 +33,12 @@ private:
     QByteArray m_utf8;
 };
 
-// A text of the program's own, translated.
-QString Tr(const char* text);
+// The context of the program's own texts outside its widgets, for
+// translators: Orvanel::tr("..."), which lupdate finds.
+class Orvanel final
+{
+    Q_DECLARE_TR_FUNCTIONS(Orvanel)
+};
 
 // A system's message made fit to stand after a colon in one of ours: the
 // white space and the closing period it may end in are dropped.

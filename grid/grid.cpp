@@ -9,8 +9,8 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
-#include <QPaintEvent>
 #include <QPainter>
+#include <QPaintEvent>
 
 #include <algorithm>
 #include <map>
@@ -31,9 +31,8 @@ QFont GridFont()
     // where it is missing, or lacks a glyph (€, Ÿ), a sans face stands in,
     // never the serif face a bare fallback may pick.
     static const bool substituted = [] {
-        QFont::insertSubstitutions(u"MS Sans Serif"_s,
-                                   {u"Microsoft Sans Serif"_s, u"Segoe UI"_s, u"DejaVu Sans"_s,
-                                    u"Liberation Sans"_s});
+        QFont::insertSubstitutions(u"MS Sans Serif"_s, {u"Microsoft Sans Serif"_s, u"Segoe UI"_s,
+                                                        u"DejaVu Sans"_s, u"Liberation Sans"_s});
         return true;
     }();
     Q_UNUSED(substituted);
@@ -213,9 +212,14 @@ void Grid::keyPressEvent(QKeyEvent* event)
 namespace {
 
 // A cell as a spreadsheet reads tab-separated text: quoted, with its quotes
-// doubled, when it holds a tab, a line break or a quote.
-QString TsvCell(const QString& text)
+// doubled, when it holds a tab, a line break or a quote. Names and header
+// texts come from files, and a spreadsheet runs a cell that begins with =,
+// +, - or @ as a formula (=HYPERLINK(...) among them): such a cell gets an
+// apostrophe in front, which makes it text.
+QString TsvCell(const QString& cell)
 {
+    const bool formula = !cell.isEmpty() && QStringView(u"=+-@").contains(cell.front());
+    QString text = formula ? u'\'' + cell : cell;
     if (!text.contains(u'\t') && !text.contains(u'\n') && !text.contains(u'\r') &&
         !text.contains(u'"'))
         return text;

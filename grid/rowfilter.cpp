@@ -15,7 +15,8 @@ bool HeaderTextMatches(const QString& headerText, const QString& upperSearchText
 
 void SearchRows(Grid& grid, const QString& searchText, qint16 standardRowHeight)
 {
-    const qint32 last = Checked::Sub32(grid.Rows(), 1, "The last row number");
+    const qint32 last =
+        Checked::Sub32(grid.Rows(), 1, QT_TRANSLATE_NOOP("Orvanel", "The last row number"));
     const QString upperSearchText = searchText.toUpper();
     // Each row is shown before it is tested, so that a failure in the test
     // leaves that row shown.
@@ -28,7 +29,8 @@ void SearchRows(Grid& grid, const QString& searchText, qint16 standardRowHeight)
 
 void RestoreRows(Grid& grid, qint16 standardRowHeight)
 {
-    const qint32 last = Checked::Sub32(grid.Rows(), 1, "The last row number");
+    const qint32 last =
+        Checked::Sub32(grid.Rows(), 1, QT_TRANSLATE_NOOP("Orvanel", "The last row number"));
     for (qint32 row = 0; row <= last; ++row)
         grid.SetRowHeight(row, standardRowHeight);
 }

@@ -68,8 +68,8 @@ void FileList::Take(NameList names)
     names.KeepMatching(m_pattern);
     if (names.Count() > std::numeric_limits<qint16>::max()) {
         const QString folder = Path();
-        throw Failure(Tr("The folder “%1” holds %2 files that match “%3”; "
-                         "at most %4 can be listed.")
+        throw Failure(Orvanel::tr("The folder “%1” holds %2 files that match “%3”; "
+                                  "at most %4 can be listed.")
                           .arg(folder)
                           .arg(names.Count())
                           .arg(m_pattern)

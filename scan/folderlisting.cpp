@@ -25,7 +25,7 @@ namespace {
 [[noreturn]] void CannotRead(const QByteArray& folder, const QString& reason)
 {
     const QString shown = DisplayName(folder);
-    throw Failure(Tr("Cannot read the folder “%1”: %2.").arg(shown, reason), shown);
+    throw Failure(Orvanel::tr("Cannot read the folder “%1”: %2.").arg(shown, reason), shown);
 }
 
 #ifdef Q_OS_UNIX
@@ -44,8 +44,7 @@ Kind KindOf(DIR* dir, const dirent* entry)
     struct stat target
     {
     };
-    if (RetryInterrupted([&] { return ::fstatat(::dirfd(dir), entry->d_name, &target, 0); }) !=
-        0) {
+    if (RetryInterrupted([&] { return ::fstatat(::dirfd(dir), entry->d_name, &target, 0); }) != 0) {
         // Only what is plainly not there is left out: a link to nothing, a
         // link loop, a path through a file. Any other failure (a folder on
         // the way that may not be entered, an I/O error) keeps the entry as

@@ -21,7 +21,8 @@ namespace {
 
 QString NotAFile(bool folder)
 {
-    return folder ? Tr("it is a folder, not a file") : Tr("it is not a regular file");
+    return folder ? Orvanel::tr("it is a folder, not a file")
+                  : Orvanel::tr("it is not a regular file");
 }
 
 HeaderFileHooks& Hooks()
@@ -114,7 +115,7 @@ HeaderFile::HeaderFile(QByteArray nativePath) : m_path(std::move(nativePath))
     }
 #endif
     if (!IsOpen())
-        throw Failure(Tr("Cannot open “%1”: %2.").arg(DisplayName(m_path), reason),
+        throw Failure(Orvanel::tr("Cannot open “%1”: %2.").arg(DisplayName(m_path), reason),
                       DisplayName(m_path));
     if (const HeaderFileHooks& hooks = Hooks(); hooks.afterOpen)
         hooks.afterOpen(m_path);
@@ -153,14 +154,14 @@ void HeaderFile::Close()
 
 void HeaderFile::ReadFailed(const QString& reason) const
 {
-    throw Failure(Tr("Cannot read “%1”: %2.").arg(DisplayName(m_path), reason),
+    throw Failure(Orvanel::tr("Cannot read “%1”: %2.").arg(DisplayName(m_path), reason),
                   DisplayName(m_path));
 }
 
 qsizetype HeaderFile::ReadAt(qint64 offset, char* data, qsizetype size)
 {
     if (!IsOpen())
-        ReadFailed(Tr("the file is not open"));
+        ReadFailed(Orvanel::tr("the file is not open"));
     qsizetype done = 0;
     while (done < size) {
 #ifdef Q_OS_WIN
@@ -176,9 +177,8 @@ qsizetype HeaderFile::ReadAt(qint64 offset, char* data, qsizetype size)
             ReadFailed(WindowsErrorText(error));
         }
 #else
-        const ssize_t got = RetryInterrupted([&] {
-            return ::pread(m_fd, data + done, size_t(size - done), off_t(offset + done));
-        });
+        const ssize_t got = RetryInterrupted(
+            [&] { return ::pread(m_fd, data + done, size_t(size - done), off_t(offset + done)); });
         if (got < 0)
             ReadFailed(SystemErrorText(errno));
 #endif

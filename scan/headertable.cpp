@@ -42,28 +42,31 @@ void ClearFrom(Grid& grid, qint32 row)
 QString TableAfterFailure(qint32 row)
 {
     if (row < 1)
-        return Tr("The table is now empty.");
+        return Orvanel::tr("The table is now empty.");
     if (row == 1)
-        return Tr("The table stops at that file; no header is shown.");
+        return Orvanel::tr("The table stops at that file; no header is shown.");
     if (row == 2)
-        return Tr("The table stops at that file; the header of the file before it is shown.");
-    return Tr("The table stops at that file; the headers of the %1 files before it are shown.")
+        return Orvanel::tr(
+            "The table stops at that file; the header of the file before it is shown.");
+    return Orvanel::tr(
+               "The table stops at that file; the headers of the %1 files before it are shown.")
         .arg(row - 1);
 }
 
 qint32 RowsFor(const FileList& files, qint16 count)
 {
     try {
-        return Checked::Add16(count, 1, "The number of table rows");
+        return Checked::Add16(count, 1, QT_TRANSLATE_NOOP("Orvanel", "The number of table rows"));
     } catch (const Failure&) {
         const QString folder = files.Path();
-        throw Failure(Tr("The folder “%1” holds %2 files that match “%3”; the table shows at "
-                         "most %4.")
-                          .arg(folder)
-                          .arg(count)
-                          .arg(files.Pattern())
-                          .arg(std::numeric_limits<qint16>::max() - 1),
-                      folder);
+        throw Failure(
+            Orvanel::tr("The folder “%1” holds %2 files that match “%3”; the table shows at "
+                        "most %4.")
+                .arg(folder)
+                .arg(count)
+                .arg(files.Pattern())
+                .arg(std::numeric_limits<qint16>::max() - 1),
+            folder);
     }
 }
 
@@ -71,14 +74,15 @@ qint32 RowsFor(const FileList& files, qint16 count)
 
 void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight, Listing listing)
 {
-    standardRowHeight = Checked::ToInt16(grid.RowHeight(0), "The title row's height");
+    standardRowHeight =
+        Checked::ToInt16(grid.RowHeight(0), QT_TRANSLATE_NOOP("Orvanel", "The title row's height"));
     // The widths and titles do not depend on the folder: a listing that
     // fails must not leave them unwritten.
     const auto writeTitles = [&grid] {
         grid.SetColWidth(0, columnTwips);
         grid.SetColWidth(1, columnTwips);
-        grid.SetTextMatrix(0, 0, Tr("3dz/ter file"));
-        grid.SetTextMatrix(0, 1, Tr("TPC file in header"));
+        grid.SetTextMatrix(0, 0, Orvanel::tr("3dz/ter file"));
+        grid.SetTextMatrix(0, 1, Orvanel::tr("TPC file in header"));
     };
     try {
         files.SetPattern(QString::fromUtf16(headerFilePattern));
@@ -103,10 +107,12 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
     try {
         PrepareTable(grid, files, standardRowHeight);
         grid.SetRows(RowsFor(files, files.ListCount()));
-        const qint32 last = Checked::Sub32(grid.Rows(), 1, "The last row number");
+        const qint32 last =
+            Checked::Sub32(grid.Rows(), 1, QT_TRANSLATE_NOOP("Orvanel", "The last row number"));
         QByteArray path; // one buffer for every file's path
         for (row = 1; row <= last; ++row) {
-            const qint16 entry = Checked::ToInt16(row - 1, "The file list index");
+            const qint16 entry =
+                Checked::ToInt16(row - 1, QT_TRANSLATE_NOOP("Orvanel", "The file list index"));
             grid.SetTextMatrix(row, 0, files.List(entry));
             SetFullPath(path, files.NativePath(), files.NativeList(entry));
             HeaderFile file(path);
@@ -115,8 +121,8 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
             grid.SetRowDetails(row, details);
             file.Close();
         }
-        tableSays = last == 1 ? Tr("Headers of %1: 1 file").arg(files.Path())
-                              : Tr("Headers of %1: %2 files").arg(files.Path()).arg(last);
+        tableSays = last == 1 ? Orvanel::tr("Headers of %1: 1 file").arg(files.Path())
+                              : Orvanel::tr("Headers of %1: %2 files").arg(files.Path()).arg(last);
     } catch (const Failure& failure) {
         // Nothing of an earlier scan may pass for this one's result.
         ClearFrom(grid, row);
@@ -126,10 +132,10 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
             grid.SetRowDetails(row, {});
         }
         const QString table = TableAfterFailure(row);
-        tableSays = row >= 1 ? Tr("Headers of %1: the scan stopped at “%2”: %3 %4")
-                                   .arg(files.Path(), grid.TextMatrix(row, 0), failure.Message(),
-                                        table)
-                             : failure.Message() + u' ' + table;
+        tableSays = row >= 1
+                        ? Orvanel::tr("Headers of %1: the scan stopped at “%2”: %3 %4")
+                              .arg(files.Path(), grid.TextMatrix(row, 0), failure.Message(), table)
+                        : failure.Message() + u' ' + table;
         throw Failure(failure.Message() + u' ' + table, failure.Subject());
     } catch (...) {
         ClearFrom(grid, row);

@@ -4,7 +4,6 @@
 #include "failure.h"
 #include "headerfile.h"
 
-
 QString HeaderTextOfField(QByteArrayView field)
 {
     const ByteCharTable& chars = ByteChars();
@@ -51,13 +50,13 @@ QString HeaderDetailsText(const HeaderDetails& details)
         bytes += byte >= 32 ? hex : u'[' + hex + u']';
     }
     const QString size = details.fileSize == 1
-                             ? Tr("The file is 1 byte long.")
-                             : Tr("The file is %1 bytes long.").arg(details.fileSize);
+                             ? Orvanel::tr("The file is 1 byte long.")
+                             : Orvanel::tr("The file is %1 bytes long.").arg(details.fileSize);
     if (bytes.isEmpty())
-        return Tr("The file holds no header bytes, so its header text is empty.") +
-               u'\n' + size;
-    QString text = Tr("Header bytes: %1").arg(bytes) + u'\n' + size;
+        return Orvanel::tr("The file holds no header bytes, so its header text is empty.") + u'\n' +
+               size;
+    QString text = Orvanel::tr("Header bytes: %1").arg(bytes) + u'\n' + size;
     if (skipped)
-        text += u'\n' + Tr("Bytes in brackets are below 32 and left out of the text.");
+        text += u'\n' + Orvanel::tr("Bytes in brackets are below 32 and left out of the text.");
     return text;
 }

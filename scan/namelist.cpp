@@ -9,6 +9,10 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
 QByteArrayView NameList::Native(qsizetype index) const
 {
     return View(m_names.at(size_t(index)));
@@ -62,6 +66,31 @@ void NameList::Compact()
 
 namespace {
 
+#ifdef Q_OS_WIN
+// The system's own sort key, as Explorer orders names: numbers by value, case
+// ignored. Made here, not by QCollator, whose Windows keys compared as UTF-16
+// gave names that differ in case alone an order that hung on the listing's.
+class SortKey
+{
+public:
+    explicit SortKey(const QString& name)
+    {
+        constexpr DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE | SORT_DIGITSASNUMBERS;
+        const auto* text = reinterpret_cast<const wchar_t*>(name.utf16());
+        const int size = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, text, int(name.size()),
+                                       nullptr, 0, nullptr, nullptr, 0);
+        m_key.resize(std::max(size, 0));
+        const int written =
+            LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, text, int(name.size()),
+                          reinterpret_cast<LPWSTR>(m_key.data()), size, nullptr, nullptr, 0);
+        m_key.truncate(std::max(written, 0));
+    }
+    int Compare(const SortKey& other) const { return m_key.compare(other.m_key); }
+
+private:
+    QByteArray m_key;
+};
+#else
 QCollator FileManagerCollator()
 {
     // The C locale collates by code point and ignores numeric mode; a system
@@ -76,24 +105,40 @@ QCollator FileManagerCollator()
     return collator;
 }
 
+// ICU's sort key, by the user's locale.
+class SortKey
+{
+public:
+    explicit SortKey(const QString& name) : m_key(Collator().sortKey(name)) {}
+    int Compare(const SortKey& other) const { return m_key.compare(other.m_key); }
+
+private:
+    static const QCollator& Collator()
+    {
+        static const QCollator collator = FileManagerCollator();
+        return collator;
+    }
+    QCollatorSortKey m_key;
+};
+#endif
+
 } // namespace
 
 void NameList::Sort()
 {
     // One key per name, made once: a comparison of two keys is a byte
     // comparison, where the collator would analyse both names again.
-    static const QCollator collator = FileManagerCollator();
     struct Key
     {
-        QCollatorSortKey collated;
+        SortKey collated;
         size_t index;
     };
     std::vector<Key> keys;
     keys.reserve(m_names.size());
     for (size_t i = 0; i < m_names.size(); ++i)
-        keys.push_back({collator.sortKey(DecodedName(View(m_names[i]))), i});
+        keys.push_back({SortKey(DecodedName(View(m_names[i]))), i});
     std::sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
-        if (const int collated = a.collated.compare(b.collated); collated != 0)
+        if (const int collated = a.collated.Compare(b.collated); collated != 0)
             return collated < 0;
         return View(m_names[a.index]) < View(m_names[b.index]);
     });

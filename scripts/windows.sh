@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 mingw_triplet=x86_64-w64-mingw32
 windows_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools
     g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xz-utils xvfb xauth
-    fonts-dejavu-core zip unzip x11-utils)
+    fonts-dejavu-core zip unzip x11-utils debian-archive-keyring)
 
 # Prints how long a step took, as CI's log wants it.
 timed() {
@@ -33,15 +33,17 @@ windows_qt_prefix() {
 }
 
 # Fetches Debian's qt6-base source without touching the system's apt
-# configuration: a private source list and package index in the cache.
+# configuration: a private source list and package index in the cache. The
+# index is checked against Debian's archive keys, and the source against the
+# index: the DLLs we ship are built from it.
 fetch_qt_source() {
-    local work="$1" apt="$1/apt"
+    local work="$1" apt="$1/apt" keyring=/usr/share/keyrings/debian-archive-keyring.gpg
     mkdir -p "$apt/lists/partial" "$apt/archives/partial"
     local list="$apt/sources.list"
     : >"$list"
     local file
     for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-        [ -f "$file" ] && sed -n 's/^deb \(.*debian.*\)$/deb-src \1/p' "$file" >>"$list"
+        [ -f "$file" ] && sed -n "s|^deb \(\[[^]]*\] \)\{0,1\}\(.*debian.*\)\$|deb-src [signed-by=$keyring] \2|p" "$file" >>"$list"
     done
     for file in /etc/apt/sources.list.d/*.sources; do
         [ -f "$file" ] || continue
@@ -56,10 +58,10 @@ fetch_qt_source() {
             function flush() {
                 if (uris ~ /debian/ && types ~ /deb/) {
                     n = split(suites, s, " ")
-                    for (i = 1; i <= n; i++) print "deb-src [trusted=yes] " uris " " s[i] " " comps
+                    for (i = 1; i <= n; i++) print "deb-src [signed-by=" keyring "] " uris " " s[i] " " comps
                 }
                 uris = ""; suites = ""; comps = ""; types = ""
-            }' "$file" >>"$list"
+            }' keyring="$keyring" "$file" >>"$list"
     done
     local opts=(-o "Dir::Etc::SourceList=$list" -o "Dir::Etc::SourceParts=/nonexistent"
         -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache::Archives=$apt/archives"

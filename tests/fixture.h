@@ -192,7 +192,7 @@ inline QList<int> OpenFlagsOf(const QByteArray& path)
         if (QDir(folder).count() == uint(count) + 2) // with . and ..
             return Native(folder);
     }
-    const QByteArray folder = Native(dir.filePath(QString::number(count)));
+    QByteArray folder = Native(dir.filePath(QString::number(count)));
     if (!QDir().mkpath(QFile::decodeName(folder)))
         return {};
     for (int i = 0; i < count; ++i)

@@ -2,7 +2,6 @@
 // one the program might load. Loaded, it leaves a mark in that folder; the
 // program must never load it.
 
-
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -15,8 +14,8 @@ namespace {
 void LeaveMark()
 {
 #ifdef _WIN32
-    HANDLE file = CreateFileW(L"planted-library-loaded", FILE_APPEND_DATA, 0, nullptr,
-                              OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(L"planted-library-loaded", FILE_APPEND_DATA, 0, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         DWORD written = 0;
         WriteFile(file, "loaded\n", 7, &written, nullptr);

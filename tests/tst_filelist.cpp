@@ -78,8 +78,8 @@ void FileListTest::sortOrder_data()
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QStringList>("sorted");
     QTest::newRow("numbers by their value")
-        << QStringList{u"part10.3dz"_s, u"part2.3dz"_s, u"part1.3dz"_s, u"part02b.3dz"_s}
-        << QStringList{u"part1.3dz"_s, u"part2.3dz"_s, u"part02b.3dz"_s, u"part10.3dz"_s};
+        << QStringList{u"part10.3dz"_s, u"part2.3dz"_s, u"part1.3dz"_s, u"part2b.3dz"_s}
+        << QStringList{u"part1.3dz"_s, u"part2.3dz"_s, u"part2b.3dz"_s, u"part10.3dz"_s};
     QTest::newRow("accented letters among their base letters")
         << QStringList{u"tabs.3dz"_s,  u"église.3dz"_s, u"zeta.3dz"_s,
                        u"Ärger.3dz"_s, u"eta.3dz"_s,    u"äb.3dz"_s}

@@ -504,21 +504,6 @@ void Form1Test::filter()
     QCOMPARE(grid->model()->rowCount(), 5);
 }
 
-// Remembers the time of the last click released on a widget.
-class ReleaseTime final : public QObject
-{
-    Q_OBJECT
-
-public:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::MouseButtonRelease)
-            time = static_cast<QMouseEvent*>(event)->timestamp();
-        return false;
-    }
-    quint64 time = 0;
-};
-
 // Clicks that the system queued while a scan held the window's thread are
 // dropped when they come through after it, not run as scans of their own;
 // a click after the scan still scans.
@@ -529,8 +514,6 @@ void Form1Test::inputDuringAScanIsDropped()
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     QPushButton* button = m_form->Command3();
     const QPoint centre = button->rect().center();
-    ReleaseTime started;
-    button->installEventFilter(&started);
     bool queued = false;
     const ScopedHeaderFileHooks hooks(
         {[&](const QByteArray&) {
@@ -538,16 +521,16 @@ void Form1Test::inputDuringAScanIsDropped()
                  return;
              // The scan takes a while; meanwhile the user clicks twice more.
              std::this_thread::sleep_for(std::chrono::milliseconds(40));
-             for (const quint64 after : {10, 20}) {
+             for (int click = 0; click < 2; ++click) {
                  for (const QEvent::Type type :
                       {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-                     auto* click = new QMouseEvent(
-                         type, QPointF(centre), button->mapToGlobal(QPointF(centre)),
-                         Qt::LeftButton,
-                         type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
-                         Qt::NoModifier);
-                     click->setTimestamp(started.time + after);
-                     QCoreApplication::postEvent(button, click);
+                     QCoreApplication::postEvent(
+                         button,
+                         new QMouseEvent(type, QPointF(centre),
+                                         button->mapToGlobal(QPointF(centre)), Qt::LeftButton,
+                                         type == QEvent::MouseButtonPress ? Qt::LeftButton
+                                                                          : Qt::NoButton,
+                                         Qt::NoModifier));
                  }
              }
          },
@@ -559,8 +542,8 @@ void Form1Test::inputDuringAScanIsDropped()
         QCoreApplication::processEvents();
     QCOMPARE(FolderListingsMade() - before, 1);
 
-    // Well after the scan, by the system's clock of input.
-    QTest::mouseClick(button, Qt::LeftButton, {}, centre, 200);
+    // A click after the scan scans.
+    QTest::mouseClick(button, Qt::LeftButton, {}, centre);
     QCOMPARE(FolderListingsMade() - before, 2);
 }
 

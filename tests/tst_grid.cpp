@@ -7,13 +7,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
-
 
 using namespace Qt::StringLiterals;
 
@@ -34,6 +34,7 @@ private Q_SLOTS:
     void columnWidthsInTwips();
     void copiesSelectionAsTabSeparatedText();
     void copiesAllShownRowsQuotedAsASpreadsheetReadsThem();
+    void copiedFormulasStayText();
     void focusedCellIsFramed();
     void rowsChangedPaintTheTableOnce();
     void wholeDevicePixels_data();
@@ -286,6 +287,31 @@ void GridTest::copiesAllShownRowsQuotedAsASpreadsheetReadsThem()
     QTest::keySequence(m_grid, QKeySequence::Copy);
     QCOMPARE(QApplication::clipboard()->text(),
              u"\"tab\there\"\t\"say \"\"hi\"\"\"\n\"line\nbreak\"\tplain\n"_s);
+}
+
+// Nothing read from a file runs as a formula where the copy is pasted. With
+// ORVANEL_COPY_OUT set, the copy is also written there, for a spreadsheet
+// to read (check-spreadsheet.sh).
+void GridTest::copiedFormulasStayText()
+{
+    const QStringList cells{
+        u"=1+1"_s, u"+1"_s,    u"-1"_s, u"@SUM(1)"_s, u"=HYPERLINK(\"http://x\";\"x\")"_s,
+        u"a=b"_s,  u"plain"_s, u" =1"_s};
+    m_grid->SetRows(int(cells.size()) + 1);
+    for (int row = 1; row < m_grid->Rows(); ++row) {
+        m_grid->SetTextMatrix(row, 0, cells[row - 1]);
+        m_grid->SetTextMatrix(row, 1, u"T"_s);
+    }
+    const QStringList lines = m_grid->AllText().split(u'\n');
+    QCOMPARE(lines.mid(1, 8),
+             (QStringList{u"'=1+1\tT"_s, u"'+1\tT"_s, u"'-1\tT"_s, u"'@SUM(1)\tT"_s,
+                          u"\"'=HYPERLINK(\"\"http://x\"\";\"\"x\"\")\"\tT"_s, u"a=b\tT"_s,
+                          u"plain\tT"_s, u" =1\tT"_s}));
+    if (const QString out = qEnvironmentVariable("ORVANEL_COPY_OUT"); !out.isEmpty()) {
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(m_grid->AllText().toUtf8()) > 0);
+    }
 }
 
 // The cell with the keyboard focus gets a frame in the highlight colour,

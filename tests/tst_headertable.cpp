@@ -72,9 +72,9 @@ void HeaderTableTest::scanFillsTheTable()
 {
     QTemporaryDir dir;
     QVERIFY(Populate(dir.path(), {{"b.3dz", QByteArray("BRAVO\0\0X", 8)},
-                          {"A.3DZ", "alpha"},
-                          {"c.txt", "nope"},
-                          {"d.3dz", QByteArray("\x01\x02", 2)}}));
+                                  {"A.3DZ", "alpha"},
+                                  {"c.txt", "nope"},
+                                  {"d.3dz", QByteArray("\x01\x02", 2)}}));
     QVERIFY(QDir(dir.path()).mkdir(u"e.3dz"_s));
 
     Table table;
@@ -108,7 +108,8 @@ void HeaderTableTest::headerBytesInTheTooltip()
 {
     QTemporaryDir dir;
     QVERIFY(Populate(dir.path(), {{"a.3dz", QByteArray("AB\0\tCD", 6)}}));
-    QVERIFY(Fixture::WriteBytes(Fixture::Join(Fixture::Native(dir.path()), "short.3dz"), "\x01\x02Hi"));
+    QVERIFY(
+        Fixture::WriteBytes(Fixture::Join(Fixture::Native(dir.path()), "short.3dz"), "\x01\x02Hi"));
     Table table;
     table.files.SetPath(dir.path());
     table.grid.SetStoppedRow(1, u"old"_s);
@@ -116,11 +117,10 @@ void HeaderTableTest::headerBytesInTheTooltip()
     QCOMPARE(table.grid.StoppedRow(), -1);
     const QAbstractItemModel* model = table.grid.model();
     QCOMPARE(model->index(0, 1).data().toString(), u"ABCD"_s);
-    QCOMPARE(
-        model->index(0, 1).data(Qt::ToolTipRole).toString(),
-        PlainToolTip(u"Header bytes: 41 42 [00] [09] 43 44 [00] [00] [00] [00] [00] [00] [00] "
-                     "[00]\nThe file is 31 bytes long.\n"
-                     "Bytes in brackets are below 32 and left out of the text."_s));
+    QCOMPARE(model->index(0, 1).data(Qt::ToolTipRole).toString(),
+             PlainToolTip(u"Header bytes: 41 42 [00] [09] 43 44 [00] [00] [00] [00] [00] [00] [00] "
+                          "[00]\nThe file is 31 bytes long.\n"
+                          "Bytes in brackets are below 32 and left out of the text."_s));
     QCOMPARE(model->index(1, 1).data(Qt::ToolTipRole).toString(),
              PlainToolTip(u"Header bytes: 48 69\nThe file is 4 bytes long."_s));
 }
@@ -144,7 +144,7 @@ void HeaderTableTest::smallerFolderAfterALargerOne()
     QTemporaryDir large;
     QTemporaryDir small;
     QVERIFY(Populate(large.path(),
-             {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}}));
+                     {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}}));
     QVERIFY(Populate(small.path(), {{"x.3dz", "ex"}}));
 
     Table table;
@@ -210,13 +210,13 @@ void HeaderTableTest::failureInTheMiddle()
 
     QTemporaryDir dir;
     QVERIFY(Populate(dir.path(),
-             {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}}));
+                     {{"1.3dz", "one"}, {"2.3dz", "two"}, {"3.3dz", "three"}, {"4.3dz", "four"}}));
     QTemporaryDir other;
     QVERIFY(Populate(other.path(), {{"a.3dz", "OLD-A"},
-                            {"b.3dz", "OLD-B"},
-                            {"c.3dz", "OLD-C"},
-                            {"d.3dz", "OLD-D"},
-                            {"e.3dz", "OLD-E"}}));
+                                    {"b.3dz", "OLD-B"},
+                                    {"c.3dz", "OLD-C"},
+                                    {"d.3dz", "OLD-D"},
+                                    {"e.3dz", "OLD-E"}}));
 
     Table table;
     table.files.SetPath(other.path());

@@ -95,10 +95,10 @@ void HeaderTextTest::bytesAboveAsciiFollowTheCodePage()
         QSKIP("the system's ANSI code page is not 1252");
 #endif
     const QList<std::pair<unsigned char, char16_t>> table = {
-        {0x80, 0x20AC}, {0x81, 0x0081}, {0x85, 0x2026}, {0x8A, 0x0160}, {0x8D, 0x008D},
-        {0x8F, 0x008F}, {0x90, 0x0090}, {0x92, 0x2019}, {0x99, 0x2122}, {0x9C, 0x0153},
-        {0x9D, 0x009D}, {0x9F, 0x0178}, {0xA0, 0x00A0}, {0xC4, 0x00C4}, {0xE9, 0x00E9},
-        {0xFF, 0x00FF},
+        {0x80, 0x20AC}, {0x81, 0x0081}, {0x85, 0x2026}, {0x8A, 0x0160},
+        {0x8D, 0x008D}, {0x8F, 0x008F}, {0x90, 0x0090}, {0x92, 0x2019},
+        {0x99, 0x2122}, {0x9C, 0x0153}, {0x9D, 0x009D}, {0x9F, 0x0178},
+        {0xA0, 0x00A0}, {0xC4, 0x00C4}, {0xE9, 0x00E9}, {0xFF, 0x00FF},
     };
     for (const auto& [byte, unit] : table) {
         const char field[] = {'A', char(byte), 'B'};
@@ -229,8 +229,8 @@ void HeaderTextTest::detailsSayHowTheTextWasMade_data()
     QTest::addColumn<QByteArray>("field");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<QString>("text");
-    QTest::newRow("printable bytes")
-        << QByteArray("AB") << qint64(1234) << u"Header bytes: 41 42\nThe file is 1234 bytes long."_s;
+    QTest::newRow("printable bytes") << QByteArray("AB") << qint64(1234)
+                                     << u"Header bytes: 41 42\nThe file is 1234 bytes long."_s;
     QTest::newRow("skipped bytes in brackets")
         << QByteArray("A\0B", 3) << qint64(16)
         << u"Header bytes: 41 [00] 42\nThe file is 16 bytes long.\n"

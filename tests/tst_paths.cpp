@@ -144,10 +144,8 @@ void PathsTest::visibleText_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("plain and accented letters stay") << u"église_1.3dz"_s << u"église_1.3dz"_s;
     QTest::newRow("emoji stays") << u"\U0001F600.3dz"_s << u"\U0001F600.3dz"_s;
-    QTest::newRow("tab, line feed, carriage return")
-        << u"a\tb\nc\rd"_s << u"a\\tb\\nc\\rd"_s;
-    QTest::newRow("other C0 controls and DEL")
-        << u"\x01\x1B\x7F"_s << u"\\x01\\x1B\\x7F"_s;
+    QTest::newRow("tab, line feed, carriage return") << u"a\tb\nc\rd"_s << u"a\\tb\\nc\\rd"_s;
+    QTest::newRow("other C0 controls and DEL") << u"\x01\x1B\x7F"_s << u"\\x01\\x1B\\x7F"_s;
     QTest::newRow("C1 control") << u"a\u0085b"_s << u"a\\u{0085}b"_s;
     QTest::newRow("reordering") << u"evil\u202Ezdz.exe"_s << u"evil\\u{202E}zdz.exe"_s;
     QTest::newRow("zero-width space") << u"zw\u200Bsp.3dz"_s << u"zw\\u{200B}sp.3dz"_s;

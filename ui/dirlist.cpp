@@ -58,9 +58,10 @@ DirList::DirList(QWidget* parent) : QListView(parent), m_model(new DirModel(this
         // always there to start from.
         const QByteArray root = FolderTrail(current).front();
         m_files = m_model->SetNativePath(root);
-        m_startFailure.emplace(failure.Message() + u' ' +
-                                   Tr("The window opened at “%1” instead.").arg(DisplayName(root)),
-                               failure.Subject());
+        m_startFailure.emplace(
+            failure.Message() + u' ' +
+                Orvanel::tr("The window opened at “%1” instead.").arg(DisplayName(root)),
+            failure.Subject());
     }
     ShowOpenFolder();
 }

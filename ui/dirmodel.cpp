@@ -103,10 +103,11 @@ QVariant DirModel::data(const QModelIndex& index, int role) const
         return {};
     case Qt::AccessibleDescriptionRole:
         // What the indent and the icons show.
-        return index.row() == m_openRow ? Tr("level %1, the open folder").arg(row.depth + 1)
+        return index.row() == m_openRow
+                   ? Orvanel::tr("level %1, the open folder").arg(row.depth + 1)
                : index.row() < m_openRow
-                   ? Tr("level %1, a folder above the open one").arg(row.depth + 1)
-                   : Tr("level %1, a subfolder").arg(row.depth + 1);
+                   ? Orvanel::tr("level %1, a folder above the open one").arg(row.depth + 1)
+                   : Orvanel::tr("level %1, a subfolder").arg(row.depth + 1);
     case DepthRole:
         return row.depth;
     default:

@@ -2,7 +2,8 @@
 
 #include "filelistmodel.h"
 
-FileListBox::FileListBox(QWidget* parent) : QListView(parent), m_model(new FileListModel(m_files, this))
+FileListBox::FileListBox(QWidget* parent)
+    : QListView(parent), m_model(new FileListModel(m_files, this))
 {
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -13,7 +13,6 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -23,7 +22,6 @@
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <limits>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -230,11 +228,12 @@ Form1::~Form1() = default;
 
 Failure Form1::FolderListFailure(const Failure& failure) const
 {
-    return Failure(failure.Message() + u' ' +
-                       Tr("The folder list shows “%1”; no file of it can be scanned, and the "
-                          "table is unchanged.")
-                           .arg(m_dir1->Path()),
-                   failure.Subject());
+    return Failure(
+        failure.Message() + u' ' +
+            Orvanel::tr("The folder list shows “%1”; no file of it can be scanned, and the "
+                        "table is unchanged.")
+                .arg(m_dir1->Path()),
+        failure.Subject());
 }
 
 void Form1::OpenFolder(const QByteArray& nativePath)
@@ -242,10 +241,11 @@ void Form1::OpenFolder(const QByteArray& nativePath)
     try {
         m_dir1->SetNativePath(nativePath);
     } catch (const Failure& failure) {
-        throw Failure(failure.Message() + u' ' +
-                          Tr("The folder list still shows “%1”, and the table is unchanged.")
-                              .arg(m_dir1->Path()),
-                      failure.Subject());
+        throw Failure(
+            failure.Message() + u' ' +
+                Orvanel::tr("The folder list still shows “%1”, and the table is unchanged.")
+                    .arg(m_dir1->Path()),
+            failure.Subject());
     }
 }
 
@@ -287,31 +287,38 @@ void Form1::FollowDirectory()
 void Form1::Run(const std::function<void()>& operation, Duration duration)
 {
     BusyCursor cursor(duration == Duration::MayTakeLong);
-    QElapsedTimer held;
-    held.start();
-    const quint64 startedBy = m_lastInputTime;
-    const auto dropStaleInput = [&] {
-        if (duration == Duration::MayTakeLong && startedBy != 0)
-            m_staleUntil = startedBy + quint64(held.elapsed());
-    };
+    std::optional<Failure> failed;
     try {
         operation();
     } catch (const Failure& failure) {
-        cursor.Done();
-        dropStaleInput();
-        Report(failure.Message(), failure.Subject());
-        return;
+        failed.emplace(failure);
     } catch (const std::exception& error) {
-        cursor.Done();
-        dropStaleInput();
-        Report(tr("The operation failed: %1").arg(QString::fromLocal8Bit(error.what())), {});
-        return;
+        failed.emplace(tr("The operation failed: %1").arg(QString::fromLocal8Bit(error.what())));
     }
-    dropStaleInput();
+    cursor.Done();
+    // While reporting, a close is kept for after the message.
+    m_reporting = failed.has_value();
+    if (duration == Duration::MayTakeLong)
+        DropQueuedInput();
+    if (failed)
+        Report(failed->Message(), failed->Subject());
+}
+
+void Form1::DropQueuedInput()
+{
+    // What is queued now came in while the operation held the thread: the
+    // clicks and keys among it went to a window that did not answer, and
+    // three clicks on "Show header" during a frozen scan must not run three
+    // more. The rest (paints, a close) is handled as usual.
+    m_droppingInput = true;
+    QCoreApplication::processEvents();
+    m_droppingInput = false;
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!m_droppingInput)
+        return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
@@ -319,22 +326,13 @@ bool Form1::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
     case QEvent::KeyRelease:
     case QEvent::Wheel:
+    case QEvent::ShortcutOverride:
         break;
     default:
         return false;
     }
     auto* widget = qobject_cast<QWidget*>(watched);
-    if (!widget || widget->window() != this)
-        return false;
-    // Events made up without a time (0) are never taken for stale.
-    const quint64 time = static_cast<QInputEvent*>(event)->timestamp();
-    if (time == 0)
-        return false;
-    if (time <= m_staleUntil)
-        return true;
-    m_staleUntil = 0;
-    m_lastInputTime = std::max(m_lastInputTime, time);
-    return false;
+    return widget && widget->window() == this;
 }
 
 void Form1::closeEvent(QCloseEvent* event)
@@ -350,14 +348,6 @@ void Form1::closeEvent(QCloseEvent* event)
 void Form1::Report(const QString& message, const QString& subject)
 {
     m_reporting = true;
-    // A close asked for while the operation held the thread is still
-    // queued; once the box is up Qt would drop it, the window being blocked.
-    // Taken now, it is kept for after the box. Input queued with it went to
-    // a window that did not answer, and is dropped. (Qt 6.4 leaves the close
-    // queued when user input is excluded from the round.)
-    const quint64 staleUntil = std::exchange(m_staleUntil, std::numeric_limits<quint64>::max());
-    QCoreApplication::processEvents();
-    m_staleUntil = staleUntil;
     // Names come from folders: they are shown as they are, never as markup.
     QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);

@@ -57,6 +57,9 @@ private:
     // A failure of the file list to take Dir1's folder, with what the lists
     // and the table show afterwards.
     Failure FolderListFailure(const Failure& failure) const;
+    // Handles what was queued while an operation held the thread, dropping
+    // the user's input among it.
+    void DropQueuedInput();
     // Tells the user; `subject` is the file or folder the message names.
     void Report(const QString& message, const QString& subject);
 
@@ -72,16 +75,10 @@ private:
     QPushButton* m_command3 = nullptr;
     qint16 m_standardRowHeight = 0;
 
-    // Input that reached the window while an operation held its thread is
-    // dropped when it comes through afterwards: three clicks on "Show
-    // header" during a frozen scan must not run three more. Input carries
-    // the system's time of the click or key: what came in no later than the
-    // time of the input that started the operation plus the operation's
-    // length is stale.
-    quint64 m_lastInputTime = 0;
-    quint64 m_staleUntil = 0;
-    // A close asked for while a message about a failure is up is kept, and
-    // done after it.
+    // True while the input queued during an operation is being dropped.
+    bool m_droppingInput = false;
+    // A close asked for while a failure is reported (Qt drops one that comes
+    // while the message blocks the window) is kept, and done after it.
     bool m_reporting = false;
     bool m_closeAfterReport = false;
 };
