@@ -24,7 +24,7 @@ need_packages() {
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev fonts-dejavu-core)
 display_packages=(xvfb xauth)
 clang_packages=(clang)
-packaging_packages=(desktop-file-utils appstream dpkg-dev)
+packaging_packages=(desktop-file-utils appstream dpkg-dev lintian binutils libreoffice-calc-nogui)
 
 # Clang's sanitizer runtime comes with clang through its recommended
 # packages; where it did not, installs it for the clang on the PATH.

@@ -9,6 +9,9 @@ cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
 deb="$(ls "$out"/*.deb)"
 contents="$(dpkg-deb -c "$deb")"
 for path in ./usr/bin/orvanel \
+    ./usr/share/doc/orvanel/copyright \
+    ./usr/share/doc/orvanel/changelog.Debian.gz \
+    ./usr/share/man/man1/orvanel.1.gz \
     ./usr/share/applications/org.orvanel.Orvanel.desktop \
     ./usr/share/metainfo/org.orvanel.Orvanel.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/org.orvanel.Orvanel.svg \
@@ -34,6 +37,17 @@ fi
 status=0
 (cd "$out" && QT_QPA_PLATFORM=offscreen timeout 3 "$program") || status=$?
 [ "$status" -eq 124 ] || { echo "orvanel ended with $status before it was stopped"; exit 1; }
+# Stripped, and it answers --version without a display.
+if readelf -S "$program" | grep -q '\.symtab'; then
+    echo "$program is not stripped"
+    exit 1
+fi
+version="$("$program" --version)"
+echo "$version" | grep -qx "Orvanel [0-9.]*" || { echo "orvanel --version said: $version"; exit 1; }
+grep -q "^License: Expat" "$out/root/usr/share/doc/orvanel/copyright" ||
+    { echo "the copyright file names no licence"; exit 1; }
+# Lintian: no error, and no warning that is not answered in the overrides.
+lintian --fail-on error,warning "$deb"
 desktop-file-validate "$out/root/usr/share/applications/org.orvanel.Orvanel.desktop"
 appstreamcli validate --no-net "$out/root/usr/share/metainfo/org.orvanel.Orvanel.metainfo.xml" >/dev/null
 echo "deb ok: $(basename "$deb") ($depends)"
