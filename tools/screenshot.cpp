@@ -1,6 +1,7 @@
 // Saves pictures of the window into the folder given on the command line: at
 // start, after a scan of a small sample folder made on the fly, and after a
-// scan that fails, with its message. Run by scripts/screenshot.
+// scan that fails, with its message. Qt's -style and QT_SCALE_FACTOR choose
+// the look. Run by scripts/screenshot and scripts/screenshot-windows.
 
 #include "dirlist.h"
 #include "form1.h"
@@ -65,6 +66,10 @@ int main(int argc, char* argv[])
         {u"harbour.3dz"_s, "TPC-HARBOUR"},
         {u"tower.3dz"_s, "TPC TOWER 2"},
         {u"mill.3dz"_s, "\x01\x02"},
+        {u"zw\u200Bsp.3dz"_s, "PRICE \x80 \x9F"},
+#ifndef Q_OS_WIN
+        {u"tab\there.3dz"_s, "TAB"},
+#endif
         {u"readme.txt"_s, "not listed"},
     };
     for (const auto& [name, field] : files) {
@@ -108,6 +113,11 @@ int main(int argc, char* argv[])
         }
     });
     form.Command3()->click();
+    QTest::qWait(50);
+    // The table after it, with the keyboard focus on a cell beside the mark.
+    form.activateWindow();
+    form.G()->setFocus(Qt::TabFocusReason);
+    form.G()->setCurrentIndex(form.G()->model()->index(0, 1));
     QTest::qWait(50);
     if (!saved || !Save(&form, out, u"failure.png"_s))
         return 1;
