@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -82,12 +83,13 @@ Grid::Grid(QWidget* parent) : QTableView(parent)
     });
 
     // The menu of the table, with the usual shortcuts.
-    auto* copy = new QAction(tr("Copy"), this);
+    auto* copy = new QAction(tr("&Copy"), this);
     copy->setShortcut(QKeySequence::Copy);
     connect(copy, &QAction::triggered, this, &Grid::CopySelection);
-    auto* copyAll = new QAction(tr("Copy all"), this);
+    auto* copyAll = new QAction(tr("Copy &all"), this);
     connect(copyAll, &QAction::triggered, this, &Grid::CopyAll);
-    auto* selectAllRows = new QAction(tr("Select all"), this);
+    m_copyActions = {copy, copyAll};
+    auto* selectAllRows = new QAction(tr("Select &all"), this);
     selectAllRows->setShortcut(QKeySequence::SelectAll);
     connect(selectAllRows, &QAction::triggered, this, &QAbstractItemView::selectAll);
     for (QAction* action : {copy, copyAll, selectAllRows}) {
@@ -95,6 +97,13 @@ Grid::Grid(QWidget* parent) : QTableView(parent)
         addAction(action);
     }
     setContextMenuPolicy(Qt::ActionsContextMenu);
+
+    // There is nothing to copy while the table holds no file's row.
+    connect(m_model, &QAbstractItemModel::modelReset, this, &Grid::EnableCopying);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &Grid::EnableCopying);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &Grid::EnableCopying);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &Grid::EnableCopying);
+    EnableCopying();
 
     connect(m_model, &GridModel::rowHeightsPending, this, [this] {
         QMetaObject::invokeMethod(this, &Grid::UpdateShownRows, Qt::QueuedConnection);
@@ -199,10 +208,28 @@ void Grid::SizeRowSections()
     }
 }
 
+void Grid::EnableCopying()
+{
+    // Rows are written from the first on, its name first.
+    const bool files = m_model->Rows() > 1 && !m_model->TextMatrix(1, 0).isEmpty();
+    for (QAction* action : m_copyActions)
+        action->setEnabled(files);
+}
+
 void Grid::keyPressEvent(QKeyEvent* event)
 {
     if (event == QKeySequence::Copy) {
         CopySelection();
+        event->accept();
+        return;
+    }
+    // Shift+F10 opens the context menu, as the Menu key does: the Windows
+    // convention, which Qt keeps to the Menu key elsewhere.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        const QRect cell = visualRect(currentIndex());
+        const QPoint at = cell.isValid() ? cell.center() : viewport()->rect().center();
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(viewport(), &menu);
         event->accept();
         return;
     }
@@ -230,6 +257,15 @@ QString TsvCell(const QString& cell)
 
 } // namespace
 
+QString Grid::CopiedText(int row, int col) const
+{
+    // The row a scan stopped at says so in its header cell, never passing
+    // for a file with an empty header.
+    if (row == m_model->StoppedRow() && col == 1)
+        return tr("#SCAN STOPPED HERE: %1").arg(m_model->StoppedReason());
+    return m_model->TextMatrix(row, col);
+}
+
 QString Grid::SelectionText() const
 {
     QModelIndexList cells = selectionModel()->selectedIndexes();
@@ -240,7 +276,7 @@ QString Grid::SelectionText() const
     for (qsizetype i = 0; i < cells.size(); ++i) {
         if (i > 0)
             text += cells[i].row() != cells[i - 1].row() ? u'\n' : u'\t';
-        text += TsvCell(cells[i].data().toString());
+        text += TsvCell(CopiedText(m_model->GridRow(cells[i].row()), cells[i].column()));
     }
     return cells.isEmpty() ? text : text + u'\n';
 }
@@ -252,7 +288,7 @@ QString Grid::AllText() const
         for (int col = 0; col < m_model->Cols(); ++col) {
             if (col > 0)
                 text += u'\t';
-            text += TsvCell(m_model->TextMatrix(gridRow, col));
+            text += TsvCell(CopiedText(gridRow, col));
         }
         text += u'\n';
     };

@@ -4,6 +4,8 @@
 
 #include <QTableView>
 
+class QAction;
+
 #include <vector>
 
 // The results table: a view over its own GridModel, with the operations the
@@ -64,7 +66,8 @@ public:
     void UpdateShownRows();
 
     // The selected cells, or every shown row with the titles first, as
-    // tab-separated text, one line a row, that pastes into a spreadsheet.
+    // tab-separated text, one line a row, that pastes into a spreadsheet;
+    // the header cell of a row a scan stopped at says so and why.
     QString SelectionText() const;
     QString AllText() const;
 
@@ -72,11 +75,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void EnableCopying();
+    // A cell's text as the copy gives it.
+    QString CopiedText(int row, int col) const;
     void CopySelection() const;
     void CopyAll() const;
     void SizeRowSections();
 
     GridModel* m_model = nullptr;
+    std::vector<QAction*> m_copyActions;
     std::vector<int> m_colWidths;
     bool m_settingColWidth = false;
     // Whether some shown rows have another height than the header's default.

@@ -174,8 +174,9 @@ void GridModel::SetStoppedRow(int row, const QString& reason)
     m_stoppedReason = reason;
     for (const int changed : {before, row}) {
         if (const int viewRow = ViewRow(changed); viewRow >= 0)
-            Q_EMIT dataChanged(index(viewRow, 0), index(viewRow, 0),
-                               {Qt::DecorationRole, Qt::ToolTipRole});
+            Q_EMIT dataChanged(
+                index(viewRow, 0), index(viewRow, m_cols - 1),
+                {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
     }
 }
 
@@ -227,6 +228,11 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return TextMatrix(row, col);
+    case Qt::AccessibleDescriptionRole:
+        // The mark's reason reaches assistive tools on both cells of the row.
+        if (row == m_stoppedRow)
+            return m_stoppedReason;
+        return {};
     case Qt::DecorationRole:
         if (stopped)
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);

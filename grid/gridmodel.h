@@ -46,6 +46,7 @@ public:
     // `reason` as its tooltip. -1 marks none.
     void SetStoppedRow(int row, const QString& reason = {});
     int StoppedRow() const { return m_stoppedRow; }
+    const QString& StoppedReason() const { return m_stoppedReason; }
 
     // While a batch is open, cell writes below the title row send no
     // dataChanged each; closing it sends one for the rows written. A scan

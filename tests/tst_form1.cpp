@@ -56,7 +56,7 @@ private Q_SLOTS:
     void layout();
     void window();
     void startState();
-    void startsAtTheRootWhenTheCurrentFolderIsGone();
+    void startsAboveWhenTheCurrentFolderIsGone();
     void dirListShowsVisibleSubfoldersSorted();
     void openWithDoubleClickThenShowHeader();
     void keyboardAlone();
@@ -187,22 +187,27 @@ void Form1Test::startState()
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"top.3dz"_s, u"TOP"_s}}));
 }
 
-void Form1Test::startsAtTheRootWhenTheCurrentFolderIsGone()
+// Started in a folder that is gone, the window opens at the nearest folder
+// above it that is there, and says so over the window once it is shown.
+void Form1Test::startsAboveWhenTheCurrentFolderIsGone()
 {
 #ifdef Q_OS_LINUX
     m_form.reset();
-    const QString gone = m_dir->filePath(u"gone"_s);
+    const QString above = m_dir->filePath(u"one"_s);
+    const QString gone = QDir(above).filePath(u"gone/deeper"_s);
     QVERIFY(QDir().mkpath(gone));
     QVERIFY(QDir::setCurrent(gone));
-    QVERIFY(QDir(gone).removeRecursively());
+    QVERIFY(QDir(QDir(above).filePath(u"gone"_s)).removeRecursively());
     MessageCatcher catcher;
     m_form = std::make_unique<Form1>();
-    QCOMPARE(m_form->Dir1()->Path(), Shown(QDir::rootPath()));
+    QCOMPARE(catcher.Texts().size(), 0);
+    m_form->show();
+    QTRY_COMPARE(catcher.Texts().size(), 1);
+    QCOMPARE(m_form->Dir1()->Path(), Shown(above));
     QCOMPARE(m_form->F()->Files().NativePath(), m_form->Dir1()->NativePath());
     // The user is told which folder did not open, why, and where the window is.
-    QCOMPARE(catcher.Texts().size(), 1);
     QVERIFY2(catcher.Last().endsWith(u": %1. The window opened at “%2” instead."_s.arg(
-                 Fixture::MissingFolderReason(), Shown(QDir::rootPath()))),
+                 Fixture::MissingFolderReason(), Shown(above))),
              qPrintable(catcher.Last()));
     QVERIFY2(catcher.Last().contains(Shown(gone)), qPrintable(catcher.Last()));
     QCOMPARE(m_form->G()->TextMatrix(0, 1), titles[1]);
@@ -401,6 +406,13 @@ void Form1Test::whatAssistiveToolsAreTold()
     QVERIFY(window);
     QCOMPARE(window->role(), QAccessible::Window);
     QCOMPARE(window->text(QAccessible::Name), u"Orvanel"_s);
+    // The tree holds the controls shown, and none of the hidden ones.
+    QList<QObject*> children;
+    for (int child = 0; child < window->childCount(); ++child) {
+        QCOMPARE(window->indexOfChild(window->child(child)), child);
+        children << window->child(child)->object();
+    }
+    QCOMPARE(children, (QList<QObject*>{m_form->G(), m_form->Dir1(), m_form->Command3()}));
 
     m_form->Dir1()->SetPath(m_dir->filePath(u"one"_s));
     QCOMPARE(m_form->F()->Files().ListCount(), qint16(2));

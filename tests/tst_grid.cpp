@@ -9,11 +9,13 @@
 #include <QClipboard>
 #include <QFile>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void copiesSelectionAsTabSeparatedText();
     void copiesAllShownRowsQuotedAsASpreadsheetReadsThem();
     void copiedFormulasStayText();
+    void copyKnowsTheFailedRow();
+    void shiftF10OpensTheMenu();
     void focusedCellIsFramed();
     void rowsChangedPaintTheTableOnce();
     void wholeDevicePixels_data();
@@ -275,7 +279,7 @@ void GridTest::copiesAllShownRowsQuotedAsASpreadsheetReadsThem()
     QStringList menu;
     for (const QAction* action : m_grid->actions())
         menu << action->text() + u'|' + action->shortcut().toString(QKeySequence::PortableText);
-    QCOMPARE(menu, (QStringList{u"Copy|Ctrl+C"_s, u"Copy all|"_s, u"Select all|Ctrl+A"_s}));
+    QCOMPARE(menu, (QStringList{u"&Copy|Ctrl+C"_s, u"Copy &all|"_s, u"Select &all|Ctrl+A"_s}));
     QCOMPARE(m_grid->contextMenuPolicy(), Qt::ActionsContextMenu);
     m_grid->show();
     m_grid->setFocus();
@@ -312,6 +316,55 @@ void GridTest::copiedFormulasStayText()
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write(m_grid->AllText().toUtf8()) > 0);
     }
+}
+
+// Nothing is copied from a table of no file, and the row a scan stopped at
+// says so where its header text would be, for the copy and for assistive
+// tools.
+void GridTest::copyKnowsTheFailedRow()
+{
+    const QList<QAction*> actions = m_grid->actions();
+    QVERIFY(!actions.at(0)->isEnabled());
+    QVERIFY(!actions.at(1)->isEnabled());
+    QVERIFY(actions.at(2)->isEnabled());
+    m_grid->SetRows(3);
+    m_grid->SetTextMatrix(0, 0, u"name"_s);
+    m_grid->SetTextMatrix(0, 1, u"text"_s);
+    m_grid->SetTextMatrix(1, 0, u"a.3dz"_s);
+    m_grid->SetTextMatrix(1, 1, u"AY"_s);
+    m_grid->SetTextMatrix(2, 0, u"b.3dz"_s);
+    QVERIFY(actions.at(0)->isEnabled());
+    QVERIFY(actions.at(1)->isEnabled());
+    m_grid->SetStoppedRow(2, u"Cannot open “b.3dz”: Permission denied."_s);
+    const QString stopped = u"#SCAN STOPPED HERE: Cannot open “b.3dz”: Permission denied."_s;
+    QCOMPARE(m_grid->AllText(), u"name\ttext\na.3dz\tAY\nb.3dz\t"_s + stopped + u'\n');
+    m_grid->selectionModel()->select(m_grid->model()->index(1, 1),
+                                     QItemSelectionModel::ClearAndSelect);
+    QCOMPARE(m_grid->SelectionText(), stopped + u'\n');
+    for (int col = 0; col < 2; ++col)
+        QCOMPARE(m_grid->model()->index(1, col).data(Qt::AccessibleDescriptionRole).toString(),
+                 u"Cannot open “b.3dz”: Permission denied."_s);
+    QVERIFY(m_grid->model()->index(0, 1).data(Qt::AccessibleDescriptionRole).isNull());
+}
+
+// Shift+F10 opens the table's menu, as the Menu key does on Windows.
+void GridTest::shiftF10OpensTheMenu()
+{
+    m_grid->SetRows(2);
+    m_grid->SetTextMatrix(1, 0, u"a.3dz"_s);
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_grid));
+    m_grid->setFocus();
+    QStringList shown;
+    QTimer::singleShot(50, m_grid, [&shown] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (const QAction* action : menu->actions())
+                shown << action->text();
+            menu->close();
+        }
+    });
+    QTest::keyClick(m_grid, Qt::Key_F10, Qt::ShiftModifier);
+    QTRY_COMPARE(shown, (QStringList{u"&Copy"_s, u"Copy &all"_s, u"Select &all"_s}));
 }
 
 // The cell with the keyboard focus gets a frame in the highlight colour,

@@ -742,11 +742,15 @@ void RobustnessTest::startInAFolderDeeperThanThePathLimit()
     });
     MessageCatcher catcher;
     m_form = std::make_unique<Form1>();
-    QCOMPARE(m_form->Dir1()->Path(), Shown(QDir::rootPath()));
-    QCOMPARE(catcher.Texts().size(), 1);
+    m_form->show();
+    QTRY_COMPARE(catcher.Texts().size(), 1);
+    // The nearest folder above that a path can still reach.
+    const QString opened = m_form->Dir1()->Path();
+    QVERIFY2(opened.startsWith(Shown(m_root.path()) + u'/' + QString::fromLatin1(step)),
+             qPrintable(opened));
+    QVERIFY(QFile::encodeName(opened).size() < 4096);
     QVERIFY2(catcher.Last().contains(SystemErrorText(ENAMETOOLONG)), qPrintable(catcher.Last()));
-    QVERIFY2(catcher.Last().endsWith(u"The window opened at “/” instead."_s),
-             qPrintable(catcher.Last()));
+    QVERIFY2(catcher.Last().endsWith(u"instead."_s), qPrintable(catcher.Last()));
     // The path is too long for the sentence: it is given whole in the details.
     QVERIFY(catcher.Details().constLast().endsWith(QString::fromLatin1(step)));
     QVERIFY(catcher.Last().contains(u'…'));
@@ -760,7 +764,8 @@ void RobustnessTest::startInAFolderOfTooManyFiles()
     QVERIFY(QDir::setCurrent(Folder(u"40000"_s)));
     MessageCatcher catcher;
     m_form = std::make_unique<Form1>();
-    QCOMPARE(catcher.Texts().size(), 1);
+    m_form->show();
+    QTRY_COMPARE(catcher.Texts().size(), 1);
     QVERIFY2(catcher.Last().contains(u"40000"_s), qPrintable(catcher.Last()));
     // The titles and widths do not depend on the folder.
     QCOMPARE(Cells(*m_form->G()).constFirst(), titles);

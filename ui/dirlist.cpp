@@ -7,7 +7,10 @@
 #include "paths.h"
 
 #include <QKeyEvent>
+
+#include <iterator>
 #include <QStyledItemDelegate>
+#include <vector>
 
 namespace {
 
@@ -54,14 +57,23 @@ DirList::DirList(QWidget* parent) : QListView(parent), m_model(new DirModel(this
     try {
         m_files = m_model->SetNativePath(current);
     } catch (const Failure& failure) {
-        // The current directory may be gone or out of reach; the root is
-        // always there to start from.
-        const QByteArray root = FolderTrail(current).front();
-        m_files = m_model->SetNativePath(root);
-        m_startFailure.emplace(
-            failure.Message() + u' ' +
-                Orvanel::tr("The window opened at “%1” instead.").arg(DisplayName(root)),
-            failure.Subject());
+        // The current directory may be gone or out of reach: the nearest
+        // folder above it that still opens, at worst the root, is the start.
+        const std::vector<QByteArray> trail = FolderTrail(current);
+        for (auto above = std::next(trail.rbegin()); above != trail.rend() && !m_files; ++above) {
+            try {
+                m_files = m_model->SetNativePath(*above);
+            } catch (const Failure&) {
+                if (std::next(above) == trail.rend())
+                    throw;
+            }
+        }
+        if (!m_files)
+            m_files = m_model->SetNativePath(trail.front());
+        m_startFailure.emplace(failure.Message() + u' ' +
+                                   Orvanel::tr("The window opened at “%1” instead.")
+                                       .arg(DisplayName(m_model->NativePath())),
+                               failure.Subject());
     }
     ShowOpenFolder();
 }

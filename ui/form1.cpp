@@ -80,16 +80,53 @@ protected:
     }
 };
 
-// What assistive tools are told of the window: a window (not a filler), and
-// of the hidden file list nothing but that it is there and not shown; its
-// items would otherwise be offered as if they were on screen.
+// The window as assistive tools see it: a window (not a filler) whose
+// children are the controls it shows. The hidden ones (F, Text1, Command1,
+// Command2) are left out of the tree, so that no screen reader offers a
+// search box that nobody can see.
+class AccessibleWindow final : public QAccessibleWidget
+{
+public:
+    explicit AccessibleWindow(QWidget* window)
+        : QAccessibleWidget(window, QAccessible::Window, window->windowTitle())
+    {}
+
+    int childCount() const override { return int(ShownChildren().size()); }
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QWidget*> children = ShownChildren();
+        return index >= 0 && index < children.size()
+                   ? QAccessible::queryAccessibleInterface(children[index])
+                   : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? int(ShownChildren().indexOf(child->object())) : -1;
+    }
+
+private:
+    QList<QWidget*> ShownChildren() const
+    {
+        QList<QWidget*> shown;
+        for (QObject* object : widget()->children()) {
+            auto* control = qobject_cast<QWidget*>(object);
+            if (control && !control->isWindow() && !control->isHidden())
+                shown << control;
+        }
+        return shown;
+    }
+};
+
+// What assistive tools are told of the window, and of the hidden file list
+// nothing but that it is there and not shown; its items would otherwise be
+// offered as if they were on screen.
 QAccessibleInterface* AccessibleOf(const QString& className, QObject* object)
 {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget)
         return nullptr;
     if (className == u"Form1")
-        return new QAccessibleWidget(widget, QAccessible::Window, widget->windowTitle());
+        return new AccessibleWindow(widget);
     if (className == u"FileListBox" && widget->isHidden())
         return new QAccessibleWidget(widget, QAccessible::List);
     return nullptr;
@@ -251,13 +288,13 @@ void Form1::OpenFolder(const QByteArray& nativePath)
 
 void Form1::Load()
 {
+    // A message at the start stands over the window, once it is shown.
     if (const std::optional<Failure>& failure = m_dir1->StartFailure())
-        Report(failure->Message(), failure->Subject());
-    Run([this] {
+        ReportWhenShown(*failure);
+    try {
         // The file list takes the table's files from the listing that opened
-        // Dir1 (at the root when the current directory cannot be read), so
-        // that the start reads the folder once. The titles are written
-        // whatever that listing holds.
+        // Dir1, so that the start reads the folder once. The titles are
+        // written whatever that listing holds.
         std::optional<Failure> listingFailure;
         try {
             std::optional<NameList> files = m_dir1->TakeFiles();
@@ -270,8 +307,32 @@ void Form1::Load()
         }
         PrepareTable(*m_g, m_f->Files(), m_standardRowHeight, Listing::Keep);
         if (listingFailure)
-            throw Failure(*listingFailure);
-    });
+            ReportWhenShown(*listingFailure);
+    } catch (const Failure& failure) {
+        ReportWhenShown(failure);
+    }
+}
+
+void Form1::ReportWhenShown(const Failure& failure)
+{
+    m_startReports.push_back(failure);
+}
+
+void Form1::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (m_startReports.empty())
+        return;
+    // After the window is on the screen, as a box over it.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            std::vector<Failure> reports;
+            reports.swap(m_startReports);
+            for (const Failure& failure : reports)
+                Report(failure.Message(), failure.Subject());
+        },
+        Qt::QueuedConnection);
 }
 
 void Form1::FollowDirectory()

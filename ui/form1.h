@@ -4,10 +4,12 @@
 
 class QCloseEvent;
 
+#include "failure.h"
+
 #include <functional>
+#include <vector>
 
 class DirList;
-class Failure;
 class FileListBox;
 class Grid;
 class QLineEdit;
@@ -63,7 +65,11 @@ private:
     // Tells the user; `subject` is the file or folder the message names.
     void Report(const QString& message, const QString& subject);
 
+    // Keeps a failure of the start, to be told once the window is shown.
+    void ReportWhenShown(const Failure& failure);
+
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
     Grid* m_g = nullptr;
@@ -79,6 +85,7 @@ private:
     bool m_droppingInput = false;
     // A close asked for while a failure is reported (Qt drops one that comes
     // while the message blocks the window) is kept, and done after it.
+    std::vector<Failure> m_startReports;
     bool m_reporting = false;
     bool m_closeAfterReport = false;
 };
