@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 mingw_triplet=x86_64-w64-mingw32
 windows_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools
     g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xz-utils xvfb xauth
-    fonts-dejavu-core zip unzip x11-utils debian-archive-keyring)
+    fonts-dejavu-core zip unzip x11-utils debian-archive-keyring wixl python3)
 
 # Prints how long a step took, as CI's log wants it.
 timed() {
@@ -113,6 +113,52 @@ need_windows_qt() {
     touch "$prefix/.complete"
     rm -rf "$work"
     echo "Qt for Windows: built into $prefix"
+}
+
+# The terms of what the Windows release ships from Qt's source: Qt's licences
+# and the notices of the bundled third-party code built into the DLLs (the
+# libraries the build below takes from the source instead of the system),
+# kept in the cache beside the built Qt; fetched again only when missing.
+qt_bundled_libraries=(zlib libpng freetype harfbuzz-ng pcre2 double-conversion md4c)
+
+windows_qt_terms() {
+    echo "$qt_cache/qt-$(qt_version)-terms"
+}
+
+need_qt_terms() {
+    local terms
+    terms="$(windows_qt_terms)"
+    [ -f "$terms/.complete" ] && return 0
+    local work="$qt_cache/terms-work"
+    rm -rf "$work" "$terms"
+    mkdir -p "$work" "$terms/Qt" "$terms/Qt third-party"
+    fetch_qt_source "$work"
+    local source
+    source="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
+    cp "$source"/LICENSES/{LGPL-3.0-only,GPL-3.0-only,GPL-2.0-only,Qt-GPL-exception-1.0}.txt "$terms/Qt/"
+    local library
+    for library in "${qt_bundled_libraries[@]}"; do
+        # The attribution Qt keeps for the library, and the licence files it
+        # names; a library without one is an error, not a silent gap.
+        python3 - "$source/src/3rdparty/$library" "$terms/Qt third-party/$library" <<'PY'
+import json, os, shutil, sys
+source, target = sys.argv[1], sys.argv[2]
+os.makedirs(target, exist_ok=True)
+shutil.copy(os.path.join(source, "qt_attribution.json"), target)
+data = json.loads(open(os.path.join(source, "qt_attribution.json"), encoding="utf-8").read(),
+                  strict=False)
+copied = 0
+for entry in data if isinstance(data, list) else [data]:
+    files = entry.get("LicenseFile", [])
+    for name in files if isinstance(files, list) else [files]:
+        shutil.copy(os.path.join(source, name), target)
+        copied += 1
+sys.exit(0 if copied else "no licence file named for " + source)
+PY
+    done
+    basename "$(find "$work" -maxdepth 1 -name 'qt6-base_*.dsc' | head -1)" >"$terms/dsc"
+    rm -rf "$work"
+    touch "$terms/.complete"
 }
 
 # A Wine prefix of the build's own, made once: Windows' view of dot-files
