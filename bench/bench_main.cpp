@@ -341,6 +341,9 @@ void BM_StockPaint(benchmark::State& state)
     view.setFont(form.G()->font());
     view.setModel(&rows);
     view.verticalHeader()->hide();
+    // The same rows at the same size: as many of them in sight.
+    view.verticalHeader()->setDefaultSectionSize(form.G()->verticalHeader()->defaultSectionSize());
+    view.horizontalHeader()->setFixedHeight(form.G()->horizontalHeader()->height());
     view.setGeometry(form.G()->geometry());
     for (int col = 0; col < 2; ++col)
         view.setColumnWidth(col, form.G()->columnWidth(col));

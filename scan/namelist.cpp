@@ -126,6 +126,9 @@ private:
 
 void NameList::Sort()
 {
+    // Nothing to order, and no collator to load (ICU's takes milliseconds).
+    if (m_names.size() < 2)
+        return;
     // One key per name, made once: a comparison of two keys is a byte
     // comparison, where the collator would analyse both names again.
     struct Key

@@ -462,14 +462,9 @@ void Form1Test::filter_data()
     QTest::addColumn<QStringList>("searches");
     QTest::addColumn<QList<int>>("shownRows");
 
+    // The filter's rules are tst_grid's; this is the wiring: the hidden text
+    // box and buttons reach the table.
     QTest::newRow("keeps xABCy, hides AB") << QStringList{u"abc"_s} << QList<int>{1, 5};
-    QTest::newRow("empty text keeps all, empty header too")
-        << QStringList{QString()} << QList<int>{1, 2, 3, 4, 5};
-    QTest::newRow("hidden by one search, seen by the next")
-        << QStringList{u"zzz"_s, u"ab"_s} << QList<int>{1, 2, 5};
-    QTest::newRow("file name never matches") << QStringList{u"n3"_s} << QList<int>{};
-    QTest::newRow("initial text of the box")
-        << QStringList{u"Enter search text here"_s} << QList<int>{};
 }
 
 void Form1Test::filter()

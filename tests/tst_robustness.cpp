@@ -66,17 +66,6 @@ struct OddFile
     QString text;
 };
 
-// The character a header byte of 32 or more must show as: ASCII, then
-// Windows-1252's letters and signs for 0x80 to 0x9F (the five it leaves open
-// as the same code points), then Latin-1.
-QChar ExpectedChar(int byte)
-{
-    static const QString high = u"€\u0081‚ƒ„…†‡ˆ‰Š‹Œ\u008DŽ\u008F\u0090‘’“”•–—˜™š›œ\u009DžŸ"_s;
-    if (byte >= 0x80 && byte < 0xA0)
-        return high.at(byte - 0x80);
-    return QChar(char16_t(byte));
-}
-
 QList<OddFile> OddFiles()
 {
     const auto plain = [](const char* name, QByteArray bytes, const QString& text) {
@@ -98,14 +87,16 @@ QList<OddFile> OddFiles()
         {"not utf-8 \xff\xfe.3dz", Fixture::HeaderFileBytes("bytes"),
          u"not utf-8 \uFFFD\uFFFD.3dz"_s, u"bytes"_s},
     };
-    // Every byte value in some header field, in order.
-    for (int first = 0; first < 256; first += 14) {
+    // Every ASCII byte value in some header field, in order: those below 32
+    // left out wherever they stand. (The code page's characters for 128 to
+    // 255 are tst_headertext's table.)
+    for (int first = 0; first < 128; first += 14) {
         QByteArray field;
         QString text;
-        for (int byte = first; byte < std::min(first + 14, 256); ++byte) {
+        for (int byte = first; byte < std::min(first + 14, 128); ++byte) {
             field += char(byte);
             if (byte >= 32)
-                text += ExpectedChar(byte);
+                text += QChar(char16_t(byte));
         }
         const QByteArray name = "byte" + QByteArray::number(first).rightJustified(3, '0') + ".3dz";
         files.append({name, Fixture::HeaderFileBytes(field), QString::fromLatin1(name), text});

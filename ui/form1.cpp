@@ -372,7 +372,10 @@ void Form1::DropQueuedInput()
     // three clicks on "Show header" during a frozen scan must not run three
     // more. The rest (paints, a close) is handled as usual.
     m_droppingInput = true;
+    // Painted once, afterwards, with what the operation's event leaves.
+    setUpdatesEnabled(false);
     QCoreApplication::processEvents();
+    setUpdatesEnabled(true);
     m_droppingInput = false;
 }
 
