@@ -2,6 +2,7 @@
 
 #include "focusdelegate.h"
 #include "gridmodel.h"
+#include "tablecell.h"
 #include "twips.h"
 
 #include <QAction>
@@ -235,27 +236,6 @@ void Grid::keyPressEvent(QKeyEvent* event)
     }
     QTableView::keyPressEvent(event);
 }
-
-namespace {
-
-// A cell as a spreadsheet reads tab-separated text: quoted, with its quotes
-// doubled, when it holds a tab, a line break or a quote. Names and header
-// texts come from files, and a spreadsheet runs a cell that begins with =,
-// +, - or @ as a formula (=HYPERLINK(...) among them): such a cell gets an
-// apostrophe in front, which makes it text.
-QString TsvCell(const QString& cell)
-{
-    const bool formula = !cell.isEmpty() && QStringView(u"=+-@").contains(cell.front());
-    QString text = formula ? u'\'' + cell : cell;
-    if (!text.contains(u'\t') && !text.contains(u'\n') && !text.contains(u'\r') &&
-        !text.contains(u'"'))
-        return text;
-    QString quoted = text;
-    quoted.replace(u'"', u"\"\""_s);
-    return u'"' + quoted + u'"';
-}
-
-} // namespace
 
 QString Grid::CopiedText(int row, int col) const
 {

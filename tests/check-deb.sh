@@ -8,7 +8,7 @@ trap 'rm -rf "$out"' EXIT
 cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
 deb="$(ls "$out"/*.deb)"
 contents="$(dpkg-deb -c "$deb")"
-for path in ./usr/bin/orvanel \
+for path in ./usr/bin/orvanel ./usr/bin/orvanel-list ./usr/share/man/man1/orvanel-list.1.gz \
     ./usr/share/doc/orvanel/copyright \
     ./usr/share/doc/orvanel/changelog.Debian.gz \
     ./usr/share/man/man1/orvanel.1.gz \
@@ -44,6 +44,8 @@ if readelf -S "$program" | grep -q '\.symtab'; then
 fi
 version="$("$program" --version)"
 echo "$version" | grep -qx "Orvanel [0-9.]*" || { echo "orvanel --version said: $version"; exit 1; }
+"$out/root/usr/bin/orvanel-list" --version | grep -qx "orvanel-list [0-9.]*" ||
+    { echo "orvanel-list --version did not answer"; exit 1; }
 grep -q "^License: Expat" "$out/root/usr/share/doc/orvanel/copyright" ||
     { echo "the copyright file names no licence"; exit 1; }
 # Lintian: no error, and no warning that is not answered in the overrides.

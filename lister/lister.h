@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+// The window's header table for whole folder trees, as text: for every .3dz
+// file of each folder, by the window's rules (the same listing, order and
+// reading), its name and header text. A file or folder that cannot be read
+// is told to `problem` and left out (JSON keeps it, with an "error"), and
+// the run goes on.
+namespace Lister {
+
+enum class Format { Tsv, Csv, Json };
+
+struct Options
+{
+    Format format = Format::Tsv;
+    bool recursive = false;
+    bool titles = true;
+    bool hex = false;
+};
+
+struct Sinks
+{
+    // Whole lines of output, each ending in a line break.
+    std::function<void(const QByteArray& lines)> output;
+    // One sentence about a file or folder that could not be read.
+    std::function<void(const QString& message)> problem;
+    // Folders and files read so far, now and then.
+    std::function<void(qint64 folders, qint64 files)> progress;
+};
+
+// Lists `folders` (native paths); returns whether every file and folder
+// was read.
+bool List(const QList<QByteArray>& folders, const Options& options, const Sinks& sinks);
+
+} // namespace Lister

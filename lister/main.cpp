@@ -1,0 +1,137 @@
+#include "failure.h"
+#include "librarysearch.h"
+#include "lister.h"
+#include "nativename.h"
+#include "paths.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#include <windows.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Whole lines go out together: a run stopped by Ctrl+C leaves its output
+// intact up to the last whole line. A closed output (orvanel-list | head)
+// ends the run without a word: on Unix by SIGPIPE, elsewhere here.
+void Write(const QByteArray& lines)
+{
+    if (std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout) != size_t(lines.size()) ||
+        std::fflush(stdout) != 0)
+        std::_Exit(1);
+}
+
+void Say(const QString& message)
+{
+    std::fputs(qPrintable(QStringLiteral("orvanel-list: ") + message + u'\n'), stderr);
+}
+
+[[noreturn]] void UsageError(const QString& message)
+{
+    Say(message + u' ' + Orvanel::tr("See “orvanel-list --help”."));
+    std::exit(2);
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    KeepLibrariesOutOfCurrentFolder();
+#ifdef Q_OS_WIN
+    SetConsoleOutputCP(CP_UTF8);
+#else
+    std::signal(SIGPIPE, SIG_DFL);
+#endif
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orvanel-list"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(ORVANEL_VERSION));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        Orvanel::tr("Lists the header text of every .3dz file of each folder (default: the current "
+                    "folder), by the rules of Orvanel's window, as TSV, CSV or JSON Lines.\n"
+                    "A file or folder that cannot be read is named on stderr, and the exit status "
+                    "is 1; usage errors exit with 2."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption recursive(
+        {QStringLiteral("r"), QStringLiteral("recursive")},
+        Orvanel::tr("Every folder below as well; hidden folders are left out, and links to folders "
+                    "are not followed."));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    Orvanel::tr("tsv (the default, as the window copies), csv "
+                                                "(RFC 4180) or json (JSON Lines)."),
+                                    QStringLiteral("format"), QStringLiteral("tsv"));
+    const QCommandLineOption noTitles(QStringLiteral("no-titles"), Orvanel::tr("No title line."));
+    const QCommandLineOption hex(
+        QStringLiteral("hex"),
+        Orvanel::tr("The 14 header bytes in hexadecimal, as one more column."));
+    parser.addOptions({recursive, format, noTitles, hex});
+    parser.addPositionalArgument(QStringLiteral("folder"), Orvanel::tr("The folders to list."),
+                                 QStringLiteral("[FOLDER...]"));
+    if (!parser.parse(QCoreApplication::arguments()))
+        UsageError(parser.errorText());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+
+    Lister::Options options;
+    const QString chosen = parser.value(format);
+    if (chosen == u"tsv")
+        options.format = Lister::Format::Tsv;
+    else if (chosen == u"csv")
+        options.format = Lister::Format::Csv;
+    else if (chosen == u"json")
+        options.format = Lister::Format::Json;
+    else
+        UsageError(Orvanel::tr("Unknown format “%1”: tsv, csv or json.").arg(VisibleText(chosen)));
+    options.recursive = parser.isSet(recursive);
+    options.titles = !parser.isSet(noTitles);
+    options.hex = parser.isSet(hex);
+
+    QList<QByteArray> folders;
+    for (const QString& folder : parser.positionalArguments())
+        folders << NativeName(folder);
+    if (folders.isEmpty())
+        folders << CurrentFolder();
+
+    // On a terminal, a long run says how far it is, on one line.
+    const bool terminal = isatty(fileno(stderr)) != 0;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastShown = -1;
+    Lister::Sinks sinks;
+    sinks.output = &Write;
+    sinks.problem = [&](const QString& message) {
+        if (lastShown >= 0)
+            std::fputs("\r\033[K", stderr);
+        Say(message);
+    };
+    sinks.progress = [&](qint64 foldersRead, qint64 filesRead) {
+        const qint64 now = clock.elapsed();
+        if (!terminal || now < 1000 || (lastShown >= 0 && now - lastShown < 100))
+            return;
+        lastShown = now;
+        std::fputs(
+            qPrintable(u'\r' +
+                       Orvanel::tr("%1 folders, %2 files read").arg(foldersRead).arg(filesRead)),
+            stderr);
+    };
+    const bool whole = Lister::List(folders, options, sinks);
+    if (lastShown >= 0)
+        std::fputs("\r\033[K", stderr);
+    return whole ? 0 : 1;
+}

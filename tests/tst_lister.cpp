@@ -1,0 +1,221 @@
+#include "filelist.h"
+#include "fixture.h"
+#include "grid.h"
+#include "headertable.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
+
+using namespace Qt::StringLiterals;
+using Fixture::Populate;
+
+// orvanel-list run as a user runs it: its output, messages and exit status.
+class ListerTest : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void formats_data();
+    void formats();
+    void recursionSkipsHiddenFoldersAndLinks();
+    void aFailingFileIsToldAndTheRunGoesOn();
+    void exitStatuses_data();
+    void exitStatuses();
+    void closedOutputEndsQuietly();
+    void sameRowsAsTheWindow();
+
+private:
+    struct Run
+    {
+        int status = -1;
+        QString out;
+        QString err;
+    };
+    Run List(const QStringList& arguments) const;
+    QString Folder(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+void ListerTest::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(Populate(Folder(u"one"_s), {{"b.3dz", "BEE"},
+                                        {"A.3DZ", "AY,\"q\""},
+                                        {"part10.3dz", "=1+1"},
+                                        {"part2.3dz", {"TW\0O", 4}},
+                                        {"notes.txt", "not listed"}}));
+    QVERIFY(Populate(Folder(u"tree/sub"_s), {{"s.3dz", "SUB"}}));
+    QVERIFY(Populate(Folder(u"tree/.hidden"_s), {{"h.3dz", "HIDDEN"}}));
+    QVERIFY(Fixture::MakeHidden(Folder(u"tree/.hidden"_s)));
+    QVERIFY(Populate(Folder(u"tree"_s), {{"top.3dz", "TOP"}}));
+#ifdef Q_OS_UNIX
+    // A link back up the tree, and one to another folder: neither followed.
+    QCOMPARE(::symlink("..", QFile::encodeName(Folder(u"tree/sub/up"_s)).constData()), 0);
+    QCOMPARE(::symlink(QFile::encodeName(Folder(u"one"_s)).constData(),
+                       QFile::encodeName(Folder(u"tree/other"_s)).constData()),
+             0);
+#endif
+}
+
+ListerTest::Run ListerTest::List(const QStringList& arguments) const
+{
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    process.start(QStringLiteral(ORVANEL_LIST), arguments);
+    Run run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+
+void ListerTest::formats_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("out");
+    QTest::newRow("tsv, titles first, the window's order and quoting")
+        << QStringList{u"one"_s}
+        << u"3dz/ter file\tTPC file in header\nA.3DZ\t\"AY,\"\"q\"\"\"\nb.3dz\tBEE\n"
+           u"part2.3dz\tTWO\npart10.3dz\t'=1+1\n"_s;
+    QTest::newRow("csv as RFC 4180, with the bytes")
+        << QStringList{u"--format"_s, u"csv"_s, u"--hex"_s, u"--no-titles"_s, u"one"_s}
+        << u"A.3DZ,\"AY,\"\"q\"\"\",41592C2271220000000000000000\r\n"
+           u"b.3dz,BEE,4245450000000000000000000000\r\n"
+           u"part2.3dz,TWO,5457004F00000000000000000000\r\n"
+           u"part10.3dz,'=1+1,3D312B3100000000000000000000\r\n"_s;
+    QTest::newRow("json lines, a folder column for two folders")
+        << QStringList{u"--format"_s, u"json"_s, u"one"_s, u"tree"_s}
+        << u"{\"bytes\":\"41592C2271220000000000000000\",\"folder\":\"one\",\"name\":\"A.3DZ\","
+           u"\"size\":31,\"text\":\"AY,\\\"q\\\"\"}\n"
+           u"{\"bytes\":\"4245450000000000000000000000\",\"folder\":\"one\",\"name\":\"b.3dz\","
+           u"\"size\":31,\"text\":\"BEE\"}\n"
+           u"{\"bytes\":\"5457004F00000000000000000000\",\"folder\":\"one\",\"name\":"
+           u"\"part2.3dz\",\"size\":31,\"text\":\"TWO\"}\n"
+           u"{\"bytes\":\"3D312B3100000000000000000000\",\"folder\":\"one\",\"name\":"
+           u"\"part10.3dz\",\"size\":31,\"text\":\"=1+1\"}\n"
+           u"{\"bytes\":\"544F500000000000000000000000\",\"folder\":\"tree\",\"name\":"
+           u"\"top.3dz\",\"size\":31,\"text\":\"TOP\"}\n"_s;
+}
+
+void ListerTest::formats()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, out);
+    const Run run = List(arguments);
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, out);
+}
+
+void ListerTest::recursionSkipsHiddenFoldersAndLinks()
+{
+    const Run run = List({u"-r"_s, u"--no-titles"_s, u"tree"_s});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    const QString sub = Fixture::Shown(u"tree/sub"_s);
+    QCOMPARE(run.out, u"tree\ttop.3dz\tTOP\n"_s + sub + u"\ts.3dz\tSUB\n");
+}
+
+void ListerTest::aFailingFileIsToldAndTheRunGoesOn()
+{
+    const QString folder = Folder(u"failing"_s);
+    QVERIFY(Populate(folder, {{"a.3dz", "AY"}, {"c.3dz", "CE"}}));
+    const QString failing = QDir(folder).filePath(u"b.3dz"_s);
+#ifdef Q_OS_WIN
+    // Held open with no sharing, it cannot be opened by anyone else.
+    QVERIFY(Populate(folder, {{"b.3dz", "BEE"}}));
+    const std::wstring path = QDir::toNativeSeparators(failing).toStdWString();
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    QVERIFY(held != INVALID_HANDLE_VALUE);
+    const auto release = qScopeGuard([held] { CloseHandle(held); });
+#else
+    const QByteArray unreadable = Fixture::UnreadableFile();
+    if (unreadable.isEmpty())
+        QSKIP("this system has no file that opens and cannot be read");
+    QCOMPARE(::symlink(unreadable.constData(), QFile::encodeName(failing).constData()), 0);
+#endif
+    const Run run = List({u"--no-titles"_s, u"failing"_s});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(run.out, u"a.3dz\tAY\nc.3dz\tCE\n"_s);
+    QVERIFY2(run.err.startsWith(u"orvanel-list: Cannot "_s) &&
+                 run.err.contains(Fixture::Shown(u"failing/b.3dz"_s)) && run.err.count(u'\n') == 1,
+             qPrintable(run.err));
+    // JSON keeps the file, with its error.
+    const Run json = List({u"--format"_s, u"json"_s, u"failing"_s});
+    QCOMPARE(json.status, 1);
+    QVERIFY2(json.out.split(u'\n')[1].contains(u"\"error\":\"Cannot "_s), qPrintable(json.out));
+}
+
+void ListerTest::exitStatuses_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("all read") << QStringList{u"one"_s} << 0 << QString();
+    QTest::newRow("a folder that is not there")
+        << QStringList{u"one"_s, u"nowhere"_s} << 1
+        << u"orvanel-list: Cannot read the folder “nowhere”: %1.\n"_s.arg(
+               Fixture::MissingFolderReason());
+    QTest::newRow("an unknown format")
+        << QStringList{u"--format"_s, u"xml"_s} << 2
+        << u"orvanel-list: Unknown format “xml”: tsv, csv or json. See “orvanel-list --help”.\n"_s;
+    QTest::newRow("an unknown option")
+        << QStringList{u"--bogus"_s} << 2
+        << u"orvanel-list: Unknown option 'bogus'. See “orvanel-list --help”.\n"_s;
+}
+
+void ListerTest::exitStatuses()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    const Run run = List(arguments);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.err, err);
+}
+
+void ListerTest::closedOutputEndsQuietly()
+{
+#ifdef Q_OS_UNIX
+    QProcess shell;
+    shell.setWorkingDirectory(m_dir.path());
+    shell.start(u"sh"_s,
+                {u"-c"_s, u"\"$0\" -r one tree | head -1"_s, QStringLiteral(ORVANEL_LIST)});
+    QVERIFY(shell.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardOutput()),
+             u"Folder\t3dz/ter file\tTPC file in header\n"_s);
+    QCOMPARE(QString::fromUtf8(shell.readAllStandardError()), QString());
+#else
+    QSKIP("needs a shell's pipe");
+#endif
+}
+
+// The lister and the window's scan give the same rows for the same folder.
+void ListerTest::sameRowsAsTheWindow()
+{
+    Grid grid;
+    FileList files;
+    qint16 standardRowHeight = 0;
+    files.SetPath(Folder(u"one"_s));
+    ShowHeaders(grid, files, standardRowHeight);
+    QString rows;
+    for (int row = 0; row < grid.Rows(); ++row)
+        rows += grid.TextMatrix(row, 0) + u'\t' + grid.TextMatrix(row, 1) + u'\n';
+    const Run run = List({u"one"_s});
+    QCOMPARE(run.status, 0);
+    // The lister's copy makes =1+1 text, as the window's copy does.
+    rows.replace(u"\t=1+1"_s, u"\t'=1+1"_s).replace(u"AY,\"q\""_s, u"\"AY,\"\"q\"\"\""_s);
+    QCOMPARE(run.out, rows);
+}
+
+QTEST_MAIN(ListerTest)
+#include "tst_lister.moc"
