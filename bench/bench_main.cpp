@@ -5,6 +5,7 @@
 #include "floor.h"
 #include "form1.h"
 #include "grid.h"
+#include "lister.h"
 
 #include <benchmark/benchmark.h>
 
@@ -106,6 +107,41 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A tree of 100 folders of 1,000 files each, for orvanel-list -r.
+class Tree
+{
+public:
+    Tree()
+    {
+        for (int folder = 0; folder < 100; ++folder) {
+            const QString path = m_dir.filePath(u"f%1"_s.arg(folder, 3, 10, QChar(u'0')));
+            QDir().mkpath(path);
+            for (int file = 0; file < 1000; ++file) {
+                QFile out(QDir(path).filePath(u"m%1.3dz"_s.arg(file, 4, 10, QChar(u'0'))));
+                if (!out.open(QIODevice::WriteOnly) || out.write("xxTPC-TREE-FILE", 15) != 15)
+                    qFatal("cannot write the benchmark tree");
+            }
+        }
+    }
+    QString Path() const { return m_dir.path(); }
+    QStringList Folders() const
+    {
+        QStringList folders;
+        for (const QString& name : QDir(m_dir.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            folders << QDir(m_dir.path()).filePath(name);
+        return folders;
+    }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+const Tree& TheTree()
+{
+    static const Tree tree;
+    return tree;
+}
 
 // Built once and kept for the whole run; main() lets them go before the
 // application object.
@@ -225,6 +261,41 @@ void BM_SyscallFloor(benchmark::State& state)
 void BM_PreCheckedSyscallFloor(benchmark::State& state)
 {
     BM_FloorOf(state, &PreCheckedSyscallFloorScan);
+}
+
+// orvanel-list's work on a folder, or (range(0) 0) on the tree with -r, its
+// output kept in memory.
+void BM_List(benchmark::State& state)
+{
+    const bool tree = state.range(0) == 0;
+    const QString path = tree ? TheTree().Path() : FolderOf(int(state.range(0))).Path();
+    Lister::Options options;
+    options.recursive = tree;
+    QByteArray out;
+    Lister::Sinks sinks;
+    sinks.output = [&out](const QByteArray& lines) { out += lines; };
+    sinks.problem = [](const QString&) {};
+    for (auto _ : state) {
+        out.clear();
+        if (!Lister::List({QFile::encodeName(path)}, options, sinks))
+            state.SkipWithError("the lister failed");
+        benchmark::DoNotOptimize(out);
+    }
+    const qsizetype expected = (tree ? 100000 : state.range(0)) + 1;
+    if (out.count('\n') != expected)
+        state.SkipWithError("the lister listed the wrong files");
+}
+
+// The syscall floor over the tree: the root listed, then each folder.
+void BM_TreeSyscallFloor(benchmark::State& state)
+{
+    const QStringList folders = TheTree().Folders();
+    for (auto _ : state) {
+        size_t rows = QDir(TheTree().Path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+        for (const QString& folder : folders)
+            rows += SyscallFloorScan(QFile::encodeName(folder).toStdString()).size();
+        benchmark::DoNotOptimize(rows);
+    }
 }
 
 void BM_Scan(benchmark::State& state)
@@ -436,6 +507,8 @@ BENCHMARK(BM_Floor)->Arg(1024)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_SyscallFloor)->Arg(1024)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_PreCheckedSyscallFloor)->Arg(largest);
 BENCHMARK(BM_Scan)->Arg(1024)->Arg(4096)->Arg(largest);
+BENCHMARK(BM_List)->Arg(largest)->Arg(0);
+BENCHMARK(BM_TreeSyscallFloor);
 BENCHMARK_CAPTURE(BM_Search, one_in_100, keepsOneIn100)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_Search, every_other, keepsEveryOther)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_Restore)->Arg(4096)->Arg(largest);
@@ -524,6 +597,10 @@ int main(int argc, char** argv)
         PrintRatio(medians, "scan/floor at " + size, "BM_Scan/" + size, {"BM_Floor/" + size});
     }
     const std::string big = std::to_string(largest);
+    PrintRatio(medians, "orvanel-list/syscall floor at " + big, "BM_List/" + big,
+               {"BM_SyscallFloor/" + big});
+    PrintRatio(medians, "orvanel-list -r/syscall floor, 100 folders of 1000", "BM_List/0",
+               {"BM_TreeSyscallFloor"});
     PrintRatio(medians, "type check before the open/syscall floor at " + big,
                "BM_PreCheckedSyscallFloor/" + big, {"BM_SyscallFloor/" + big});
     PrintRatio(medians, "scan growth " + big + "/4096", "BM_Scan/" + big, {"BM_Scan/4096"});

@@ -13,6 +13,7 @@
 #include <cstdlib>
 
 #ifdef Q_OS_WIN
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 #define isatty _isatty
@@ -35,7 +36,7 @@ void Write(const QByteArray& lines)
 
 void Say(const QString& message)
 {
-    std::fputs(qPrintable(QStringLiteral("orvanel-list: ") + message + u'\n'), stderr);
+    std::fputs((QStringLiteral("orvanel-list: ") + message + u'\n').toUtf8().constData(), stderr);
 }
 
 [[noreturn]] void UsageError(const QString& message)
@@ -50,7 +51,10 @@ int main(int argc, char* argv[])
 {
     KeepLibrariesOutOfCurrentFolder();
 #ifdef Q_OS_WIN
+    // UTF-8 everywhere, and line breaks as written, as on every system.
     SetConsoleOutputCP(CP_UTF8);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
 #else
     std::signal(SIGPIPE, SIG_DFL);
 #endif
@@ -125,10 +129,9 @@ int main(int argc, char* argv[])
         if (!terminal || now < 1000 || (lastShown >= 0 && now - lastShown < 100))
             return;
         lastShown = now;
-        std::fputs(
-            qPrintable(u'\r' +
-                       Orvanel::tr("%1 folders, %2 files read").arg(foldersRead).arg(filesRead)),
-            stderr);
+        const QString line =
+            u'\r' + Orvanel::tr("%1 folders, %2 files read").arg(foldersRead).arg(filesRead);
+        std::fputs(line.toUtf8().constData(), stderr);
     };
     const bool whole = Lister::List(folders, options, sinks);
     if (lastShown >= 0)
