@@ -600,7 +600,7 @@ int main(int argc, char** argv)
     PrintRatio(medians, "orvanel-list/syscall floor at " + big, "BM_List/" + big,
                {"BM_SyscallFloor/" + big});
     PrintRatio(medians, "orvanel-list -r/syscall floor, 100 folders of 1000", "BM_List/0",
-               {"BM_TreeSyscallFloor"});
+               {"BM_TreeSyscallFloor/"});
     PrintRatio(medians, "type check before the open/syscall floor at " + big,
                "BM_PreCheckedSyscallFloor/" + big, {"BM_SyscallFloor/" + big});
     PrintRatio(medians, "scan growth " + big + "/4096", "BM_Scan/" + big, {"BM_Scan/4096"});

@@ -4,6 +4,7 @@
 #include "headertable.h"
 
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +30,9 @@ private Q_SLOTS:
     void exitStatuses();
     void closedOutputEndsQuietly();
     void sameRowsAsTheWindow();
+    void uncheckableEntriesAreListed();
+    void versionAndHelp_data();
+    void versionAndHelp();
 
 private:
     struct Run
@@ -215,6 +219,75 @@ void ListerTest::sameRowsAsTheWindow()
     // The lister's copy makes =1+1 text, as the window's copy does.
     rows.replace(u"\t=1+1"_s, u"\t'=1+1"_s).replace(u"AY,\"q\""_s, u"\"AY,\"\"q\"\"\""_s);
     QCOMPARE(run.out, rows);
+}
+
+// An entry whose type the listing cannot check is listed, so that reading
+// it says why it fails, unless it is plainly not there (a link to nothing, a
+// path through a file). Run as nobody, with setpriv, for whom a folder of
+// root's without permissions cannot be entered: real permissions, end to end.
+void ListerTest::uncheckableEntriesAreListed()
+{
+#ifdef Q_OS_LINUX
+    const QString setpriv = QStandardPaths::findExecutable(u"setpriv"_s);
+    if (::geteuid() != 0 || setpriv.isEmpty())
+        QSKIP("needs root and setpriv, to be nobody");
+    QTemporaryDir dir(u"/tmp/orvanel-nobody-XXXXXX"_s);
+    QVERIFY(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path());
+    QCOMPARE(::chmod(root.constData(), 0755), 0);
+    QCOMPARE(::mkdir(QByteArray(root + "/closed").constData(), 0700), 0);
+    QVERIFY(Populate(dir.filePath(u"closed"_s), {{"inside.3dz", "IN"}}));
+    QVERIFY(Populate(dir.path(), {{"open.3dz", "OPEN"}}));
+    QCOMPARE(::chmod(QByteArray(root + "/open.3dz").constData(), 0644), 0);
+    for (const auto& [target, link] : {std::pair{"closed/inside.3dz", "/behind closed.3dz"},
+                                       std::pair{"nowhere.3dz", "/dangling.3dz"},
+                                       std::pair{"open.3dz/x", "/through a file.3dz"}})
+        QCOMPARE(::symlink(target, QByteArray(root + link).constData()), 0);
+    QProcess process;
+    process.start(setpriv, {u"--reuid=65534"_s, u"--regid=65534"_s, u"--clear-groups"_s,
+                            QStringLiteral(ORVANEL_LIST), u"--no-titles"_s, dir.path()});
+    QVERIFY(process.waitForFinished(60000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(out, u"open.3dz\tOPEN\n"_s);
+    QCOMPARE(err, u"orvanel-list: Cannot open “%1/behind closed.3dz”: %2.\n"_s.arg(
+                      dir.path(), SystemErrorText(EACCES)));
+#else
+    QSKIP("needs Linux's permissions and setpriv");
+#endif
+}
+
+void ListerTest::versionAndHelp_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("says");
+    const QString version = QStringLiteral(ORVANEL_VERSION);
+    QTest::newRow("orvanel --version")
+        << QStringLiteral(ORVANEL_APP) << u"--version"_s << u"Orvanel "_s + version + u'\n';
+    QTest::newRow("orvanel --help")
+        << QStringLiteral(ORVANEL_APP) << u"--help"_s
+        << u"It opens in the current folder and takes no other arguments."_s;
+    QTest::newRow("orvanel-list --version")
+        << QStringLiteral(ORVANEL_LIST) << u"--version"_s << u"orvanel-list "_s + version + u'\n';
+    QTest::newRow("orvanel-list --help")
+        << QStringLiteral(ORVANEL_LIST) << u"--help"_s << u"links to folders are not followed"_s;
+}
+
+// Both programs answer --version and --help and exit, with no window.
+void ListerTest::versionAndHelp()
+{
+    QFETCH(QString, program);
+    QFETCH(QString, argument);
+    QFETCH(QString, says);
+    QProcess process;
+    process.start(program, {argument});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    const QString out =
+        QString::fromUtf8(process.readAllStandardOutput()).replace(u"\r\n"_s, u"\n"_s);
+    QVERIFY2(argument == u"--version" ? out == says : out.contains(says), qPrintable(out));
 }
 
 QTEST_MAIN(ListerTest)

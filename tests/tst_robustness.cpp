@@ -232,6 +232,7 @@ private Q_SLOTS:
     void openingAFolderReadsItOnce();
     void startInAFolderDeeperThanThePathLimit();
     void startInAFolderOfTooManyFiles();
+    void refreshOfAFolderGrownPastTheLimit();
     void longPathsAreShortenedInTheSentence_data();
     void longPathsAreShortenedInTheSentence();
     void cleanupTestCase();
@@ -558,6 +559,31 @@ void RobustnessTest::tooManyFiles()
     ShowHeader();
     QCOMPARE(catcher.Texts().size(), messages);
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {u"old.3dz"_s, u"OLD"_s}}));
+}
+
+// F5 on a folder that grew past the limit since it opened says what the
+// lists and the table show afterwards.
+void RobustnessTest::refreshOfAFolderGrownPastTheLimit()
+{
+    const QString grown = Folder(u"grows"_s);
+    QVERIFY(Populate(grown, {{"one.3dz", "ONE"}}));
+    Open(grown);
+    // The same path now holds 40,000 files.
+    const QString before = Folder(u"grows-before"_s);
+    QVERIFY(QDir().rename(grown, before));
+    QVERIFY(QDir().rename(Folder(u"40000"_s), grown));
+    const auto restore = qScopeGuard([&] {
+        QDir().rename(grown, Folder(u"40000"_s));
+        QDir(before).removeRecursively();
+    });
+    MessageCatcher catcher;
+    QTest::keyClick(m_form->Dir1(), Qt::Key_F5);
+    QCOMPARE(catcher.Texts().size(), 1);
+    QVERIFY2(catcher.Last().contains(u"40000"_s), qPrintable(catcher.Last()));
+    QVERIFY2(catcher.Last().endsWith(
+                 u"The folder list shows “%1”; no file of it can be scanned, and the table is "
+                 u"unchanged."_s.arg(Shown(grown))),
+             qPrintable(catcher.Last()));
 }
 
 // Scans of every folder above, several times over, leave every entry as it
