@@ -49,6 +49,24 @@ bool IsLink(const QByteArray& folder)
 #endif
 }
 
+// What tells a folder from every other: its device and inode on Unix, so
+// that a folder reached twice (a bind mount inside itself) is listed once;
+// its path on Windows, where nothing is followed into.
+QByteArray FolderIdentity(const QByteArray& folder)
+{
+#ifdef Q_OS_WIN
+    return folder;
+#else
+    struct stat status
+    {
+    };
+    if (::stat(folder.constData(), &status) != 0)
+        return folder;
+    return QByteArray::number(quint64(status.st_dev)) + ':' +
+           QByteArray::number(quint64(status.st_ino));
+#endif
+}
+
 class Writer
 {
 public:
@@ -147,7 +165,7 @@ bool List(const QList<QByteArray>& folders, const Options& options, const Sinks&
         while (!pending.empty()) {
             const QByteArray folder = std::move(pending.back());
             pending.pop_back();
-            if (!listed.insert(folder).second)
+            if (!listed.insert(FolderIdentity(folder)).second)
                 continue;
             FolderEntries entries;
             try {

@@ -24,14 +24,29 @@
 
 namespace {
 
-// Whole lines go out together: a run stopped by Ctrl+C leaves its output
-// intact up to the last whole line. A closed output (orvanel-list | head)
-// ends the run without a word: on Unix by SIGPIPE, elsewhere here.
-void Write(const QByteArray& lines)
+// Whole lines go out together, a block of them at a time (one line at a
+// time to a terminal): a run stopped by Ctrl+C leaves its output whole up to
+// the last line written. A closed output (orvanel-list | head) ends the run
+// without a word: on Unix by SIGPIPE, elsewhere here.
+QByteArray pending;
+bool lineByLine = false;
+
+void Flush()
 {
-    if (std::fwrite(lines.constData(), 1, size_t(lines.size()), stdout) != size_t(lines.size()) ||
+    if (pending.isEmpty())
+        return;
+    if (std::fwrite(pending.constData(), 1, size_t(pending.size()), stdout) !=
+            size_t(pending.size()) ||
         std::fflush(stdout) != 0)
         std::_Exit(1);
+    pending.clear();
+}
+
+void Write(const QByteArray& lines)
+{
+    pending += lines;
+    if (lineByLine || pending.size() >= 64 * 1024)
+        Flush();
 }
 
 void Say(const QString& message)
@@ -114,17 +129,21 @@ int main(int argc, char* argv[])
 
     // On a terminal, a long run says how far it is, on one line.
     const bool terminal = isatty(fileno(stderr)) != 0;
+    lineByLine = isatty(fileno(stdout)) != 0;
     QElapsedTimer clock;
     clock.start();
     qint64 lastShown = -1;
     Lister::Sinks sinks;
     sinks.output = &Write;
     sinks.problem = [&](const QString& message) {
+        Flush();
         if (lastShown >= 0)
             std::fputs("\r\033[K", stderr);
         Say(message);
     };
     sinks.progress = [&](qint64 foldersRead, qint64 filesRead) {
+        // Each folder's lines are out once it is read.
+        Flush();
         const qint64 now = clock.elapsed();
         if (!terminal || now < 1000 || (lastShown >= 0 && now - lastShown < 100))
             return;
@@ -134,6 +153,7 @@ int main(int argc, char* argv[])
         std::fputs(line.toUtf8().constData(), stderr);
     };
     const bool whole = Lister::List(folders, options, sinks);
+    Flush();
     if (lastShown >= 0)
         std::fputs("\r\033[K", stderr);
     return whole ? 0 : 1;

@@ -4,6 +4,7 @@
 #include "headertable.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@ private Q_SLOTS:
     void formats_data();
     void formats();
     void recursionSkipsHiddenFoldersAndLinks();
+    void aFolderReachedTwiceIsListedOnce();
     void aFailingFileIsToldAndTheRunGoesOn();
     void exitStatuses_data();
     void exitStatuses();
@@ -127,6 +129,28 @@ void ListerTest::recursionSkipsHiddenFoldersAndLinks()
     QCOMPARE(run.status, 0);
     const QString sub = Fixture::Shown(u"tree/sub"_s);
     QCOMPARE(run.out, u"tree\ttop.3dz\tTOP\n"_s + sub + u"\ts.3dz\tSUB\n");
+}
+
+// A bind mount of a folder inside itself: the same folder by another path,
+// listed once.
+void ListerTest::aFolderReachedTwiceIsListedOnce()
+{
+#ifdef Q_OS_LINUX
+    const QString top = Folder(u"bound"_s);
+    QVERIFY(Populate(top, {{"t.3dz", "TOP"}}));
+    QVERIFY(Populate(top + u"/a"_s, {{"a.3dz", "AY"}}));
+    QVERIFY(QDir().mkpath(top + u"/a/again"_s));
+    if (::geteuid() != 0 ||
+        QProcess::execute(u"mount"_s, {u"--bind"_s, top, top + u"/a/again"_s}) != 0)
+        QSKIP("needs root and bind mounts");
+    const auto unmount =
+        qScopeGuard([&] { QProcess::execute(u"umount"_s, {top + u"/a/again"_s}); });
+    const Run run = List({u"-r"_s, u"--no-titles"_s, u"bound"_s});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.out, u"bound\tt.3dz\tTOP\nbound/a\ta.3dz\tAY\n"_s);
+#else
+    QSKIP("bind mounts are Linux's");
+#endif
 }
 
 void ListerTest::aFailingFileIsToldAndTheRunGoesOn()
