@@ -28,6 +28,7 @@ namespace {
 // time to a terminal): a run stopped by Ctrl+C leaves its output whole up to
 // the last line written. A closed output (orvanel-list | head) ends the run
 // without a word: on Unix by SIGPIPE, elsewhere here.
+constexpr qsizetype blockSize = qsizetype(64) * 1024;
 QByteArray pending;
 bool lineByLine = false;
 
@@ -45,7 +46,7 @@ void Flush()
 void Write(const QByteArray& lines)
 {
     pending += lines;
-    if (lineByLine || pending.size() >= 64 * 1024)
+    if (lineByLine || pending.size() >= blockSize)
         Flush();
 }
 
