@@ -66,6 +66,7 @@ private Q_SLOTS:
     void vanishedFolderKeepsThePath();
     void inputDuringAScanIsDropped();
     void closeDuringAFailedScanIsKept();
+    void aScanRepaintsTheTableAlone();
     void filter_data();
     void filter();
 
@@ -577,6 +578,55 @@ void Form1Test::closeDuringAFailedScanIsKept()
     m_form->Command3()->click();
     QCOMPARE(catcher.Texts().size(), 1);
     QTRY_VERIFY(!m_form->isVisible());
+}
+
+namespace {
+
+// Counts the paints that reach each of the given widgets.
+class PaintCounter final : public QObject
+{
+public:
+    explicit PaintCounter(QList<QWidget*> widgets) : m_widgets(std::move(widgets))
+    {
+        m_paints.fill(0, m_widgets.size());
+        qApp->installEventFilter(this);
+    }
+    ~PaintCounter() override { qApp->removeEventFilter(this); }
+    QList<int> Paints() const { return m_paints; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (const qsizetype i = m_widgets.indexOf(watched); i >= 0)
+                ++m_paints[i];
+        return false;
+    }
+
+private:
+    QList<QWidget*> m_widgets;
+    QList<int> m_paints;
+};
+
+} // namespace
+
+// A scan changes the table: the table is painted once with its rows, and the
+// folder list, which the scan leaves as it is, not at all.
+void Form1Test::aScanRepaintsTheTableAlone()
+{
+    m_form->Dir1()->SetPath(m_dir->filePath(u"one"_s));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    const auto settle = [] {
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    const PaintCounter counter({m_form->G()->viewport(), m_form->Dir1()->viewport()});
+    m_form->Command3()->click();
+    settle();
+    QCOMPARE(Cells(*m_form->G()),
+             (QList<QStringList>{titles, {u"a.3dz"_s, u"AY"_s}, {u"b.3dz"_s, u"BEE"_s}}));
+    QCOMPARE(counter.Paints(), (QList<int>{1, 0}));
 }
 
 QTEST_MAIN(Form1Test)

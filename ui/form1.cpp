@@ -372,17 +372,25 @@ void Form1::DropQueuedInput()
     // three clicks on "Show header" during a frozen scan must not run three
     // more. The rest (paints, a close) is handled as usual.
     m_droppingInput = true;
-    // Painted once, afterwards, with what the operation's event leaves.
-    setUpdatesEnabled(false);
+    // The window is painted once, afterwards, with what the operation's event
+    // leaves: its update request waits until then. Holding the request keeps
+    // what is to be painted as it is; disabling updates would repaint all of
+    // the window.
+    m_updateHeld = false;
     QCoreApplication::processEvents();
-    setUpdatesEnabled(true);
     m_droppingInput = false;
+    if (std::exchange(m_updateHeld, false))
+        QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
     if (!m_droppingInput)
         return false;
+    if (event->type() == QEvent::UpdateRequest && watched == this) {
+        m_updateHeld = true;
+        return true;
+    }
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
