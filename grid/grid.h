@@ -32,16 +32,16 @@ public:
     int ColWidth(int col) const;
     void SetColWidth(int col, int twips);
 
-    const QString& TextMatrix(int row, int col) const { return m_model->TextMatrix(row, col); }
+    QString TextMatrix(int row, int col) const { return m_model->TextMatrix(row, col); }
     void SetTextMatrix(int row, int col, QString text);
 
     // The row a failed scan stopped at (-1: none): its name cell shows a
     // warning mark, with `reason` as its tooltip and accessible description.
     void SetStoppedRow(int row, const QString& reason = {}) { m_model->SetStoppedRow(row, reason); }
     int StoppedRow() const { return m_model->StoppedRow(); }
-    void SetDetailsToolTip(int col, GridModel::ToolTipMaker maker)
+    void SetDetailsColumn(int col, GridModel::DetailsText text, GridModel::DetailsText toolTip)
     {
-        m_model->SetDetailsToolTip(col, maker);
+        m_model->SetDetailsColumn(col, text, toolTip);
     }
     void SetRowDetails(int row, const HeaderDetails& details)
     {

@@ -110,6 +110,13 @@ void GridModel::SetTextMatrix(int row, int col, QString text)
         return;
     }
     cell = std::move(text);
+    if (col == m_detailsCol)
+        m_details[size_t(row)] = {};
+    CellWritten(row, col);
+}
+
+void GridModel::CellWritten(int row, int col)
+{
     if (m_batchDepth > 0) {
         m_batchFirst = m_batchFirst > m_batchLast ? row : std::min(m_batchFirst, row);
         m_batchLast = std::max(m_batchLast, row);
@@ -153,16 +160,23 @@ void GridModel::EndWrites()
     Q_EMIT dataChanged(index(first, 0), index(last, m_cols - 1), {Qt::DisplayRole});
 }
 
-void GridModel::SetDetailsToolTip(int col, ToolTipMaker maker)
+void GridModel::SetDetailsColumn(int col, DetailsText text, DetailsText toolTip)
 {
     m_detailsCol = col;
-    m_detailsMaker = maker;
+    m_detailsText = text;
+    m_detailsToolTip = toolTip;
 }
 
 void GridModel::SetRowDetails(int row, const HeaderDetails& details)
 {
     CheckRow(row);
     m_details[size_t(row)] = details;
+    if (row > 0 && m_detailsCol >= 0 && m_detailsCol < m_cols) {
+        // The text written before is left for the details to stand for.
+        if (details.Known())
+            m_cells[size_t(row) * size_t(m_cols) + size_t(m_detailsCol)] = QString();
+        CellWritten(row, m_detailsCol);
+    }
 }
 
 void GridModel::SetStoppedRow(int row, const QString& reason)
@@ -241,8 +255,8 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         if (stopped)
             return PlainToolTip(m_stoppedReason);
         const HeaderDetails& details = m_details[size_t(row)];
-        if (col == m_detailsCol && m_detailsMaker && details.Known())
-            return PlainToolTip(m_detailsMaker(details));
+        if (col == m_detailsCol && m_detailsToolTip && details.Known())
+            return PlainToolTip(m_detailsToolTip(details));
         return PlainToolTip(TextMatrix(row, col));
     }
     default:

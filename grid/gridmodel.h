@@ -31,16 +31,19 @@ public:
     void SetRows(int rows);
     int Cols() const { return m_cols; }
 
-    const QString& TextMatrix(int row, int col) const;
+    QString TextMatrix(int row, int col) const;
     // Takes the text by value: a scan hands over tens of thousands of new ones.
+    // Written into the details column, the text replaces the row's details.
     void SetTextMatrix(int row, int col, QString text);
 
-    // What a row's header tooltip is made from, by `maker`, when one is asked
-    // for; a row without details, and every other column, shows its text as
-    // its tooltip. A scan of 32,766 files must not format 32,766 tooltips
-    // nobody may look at.
-    using ToolTipMaker = QString (*)(const HeaderDetails& details);
-    void SetDetailsToolTip(int col, ToolTipMaker maker);
+    // The column whose text and tooltip, in a row with details, are made from
+    // them when asked for, by `text` and `toolTip`; a row without details
+    // shows the text written, and that text as its tooltip. A scan of 32,766
+    // files keeps 24 bytes a file rather than a string and a tooltip nobody
+    // may look at.
+    using DetailsText = QString (*)(const HeaderDetails& details);
+    void SetDetailsColumn(int col, DetailsText text, DetailsText toolTip);
+    // The row's details stand for its text in the details column from now on.
     void SetRowDetails(int row, const HeaderDetails& details);
     // The row at which a scan stopped: its name cell shows a warning icon and
     // `reason` as its tooltip. -1 marks none.
@@ -90,6 +93,9 @@ Q_SIGNALS:
 private:
     void BeginWrites();
     void EndWrites();
+    // Tells the view of a written cell below the title row, or notes it in
+    // the open batch.
+    void CellWritten(int row, int col);
     // Inline: a search or a scan checks tens of thousands of cells.
     void CheckCell(int row, int col) const
     {
@@ -112,7 +118,8 @@ private:
     std::vector<QString> m_cells;
     std::vector<HeaderDetails> m_details;
     int m_detailsCol = -1;
-    ToolTipMaker m_detailsMaker = nullptr;
+    DetailsText m_detailsText = nullptr;
+    DetailsText m_detailsToolTip = nullptr;
     int m_stoppedRow = -1;
     QString m_stoppedReason;
     std::vector<int> m_heights;
@@ -126,9 +133,13 @@ private:
     int m_batchLast = -1;
 };
 
-inline const QString& GridModel::TextMatrix(int row, int col) const
+inline QString GridModel::TextMatrix(int row, int col) const
 {
     CheckCell(row, col);
+    if (col == m_detailsCol && m_detailsText) {
+        if (const HeaderDetails& details = m_details[size_t(row)]; details.Known())
+            return m_detailsText(details);
+    }
     return m_cells[size_t(row) * size_t(m_cols) + size_t(col)];
 }
 

@@ -101,7 +101,8 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
     // A selection or a mark of the last table would point at another folder.
     grid.clearSelection();
     grid.SetStoppedRow(-1);
-    grid.SetDetailsToolTip(1, &HeaderDetailsText);
+    // The header column's texts are made from each file's details as shown.
+    grid.SetDetailsColumn(1, &HeaderTextOf, &HeaderDetailsText);
     // The view hears of the rows once, when the scan ends or fails.
     const Grid::WriteBatch batch(grid);
     try {
@@ -116,9 +117,7 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
             grid.SetTextMatrix(row, 0, files.List(entry));
             SetFullPath(path, files.NativePath(), files.NativeList(entry));
             HeaderFile file(path);
-            const HeaderDetails details = ReadHeaderDetails(file);
-            grid.SetTextMatrix(row, 1, HeaderTextOfField(details.Field()));
-            grid.SetRowDetails(row, details);
+            grid.SetRowDetails(row, ReadHeaderDetails(file));
             file.Close();
         }
         tableSays = last == 1 ? Orvanel::tr("Headers of %1: 1 file").arg(files.Path())

@@ -18,6 +18,11 @@ QString HeaderTextOfField(QByteArrayView field)
     return text;
 }
 
+QString HeaderTextOf(const HeaderDetails& details)
+{
+    return HeaderTextOfField(details.Field());
+}
+
 HeaderDetails ReadHeaderDetails(HeaderFile& file)
 {
     HeaderDetails details;

@@ -16,6 +16,9 @@ inline constexpr qsizetype headerFieldLength = HeaderDetails::fieldLength;
 // cut short by the end of the file gives the bytes it has.
 QString HeaderTextOfField(QByteArrayView field);
 
+// The header text of a file read with ReadHeaderDetails.
+QString HeaderTextOf(const HeaderDetails& details);
+
 // Reads the header field of the open file, with one read, and returns it
 // with the file's size; the file stays open. A read error throws Failure.
 HeaderDetails ReadHeaderDetails(HeaderFile& file);

@@ -1,5 +1,6 @@
 #include "grid.h"
 #include "gridmodel.h"
+#include "plaintext.h"
 #include "rowfilter.h"
 #include "twips.h"
 
@@ -33,6 +34,7 @@ private Q_SLOTS:
     void rowsAddedAndRemovedWhileSomeAreHidden();
     void currentCellKeptAcrossAFilter();
     void titleRowIsTheHeader();
+    void detailsStandForTheText();
     void columnWidthsInTwips();
     void copiesSelectionAsTabSeparatedText();
     void copiesAllShownRowsQuotedAsASpreadsheetReadsThem();
@@ -211,6 +213,53 @@ void GridTest::currentCellKeptAcrossAFilter()
     m_grid->SetRowHeight(2, m_grid->RowHeight(0));
     m_grid->UpdateShownRows();
     QCOMPARE(m_grid->currentIndex().data().toString(), u"text 4"_s);
+}
+
+namespace {
+
+QString SizeText(const HeaderDetails& details)
+{
+    return u"size %1"_s.arg(details.fileSize);
+}
+
+QString SizeTip(const HeaderDetails& details)
+{
+    return u"%1 bytes"_s.arg(details.fileSize);
+}
+
+} // namespace
+
+// In the details column a row's details stand for its text, until a text is
+// written there; the view hears of each change.
+void GridTest::detailsStandForTheText()
+{
+    auto* model = qobject_cast<GridModel*>(m_grid->model());
+    QVERIFY(model);
+    m_grid->SetRows(3);
+    m_grid->SetDetailsColumn(1, &SizeText, &SizeTip);
+    m_grid->SetTextMatrix(1, 1, u"written"_s);
+    m_grid->SetTextMatrix(2, 1, u"kept"_s);
+    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
+    HeaderDetails details;
+    details.fileSize = 40;
+    m_grid->SetRowDetails(1, details);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(m_grid->TextMatrix(1, 1), u"size 40"_s);
+    QCOMPARE(model->index(0, 1).data().toString(), u"size 40"_s);
+    QCOMPARE(model->index(0, 1).data(Qt::ToolTipRole).toString(), PlainToolTip(u"40 bytes"_s));
+    // Other columns and rows keep their own texts.
+    QCOMPARE(m_grid->TextMatrix(2, 1), u"kept"_s);
+    QCOMPARE(m_grid->TextMatrix(0, 1), QString());
+
+    // A text written over details is what the cell shows, tooltip and all.
+    m_grid->SetTextMatrix(1, 1, u"again"_s);
+    QCOMPARE(m_grid->TextMatrix(1, 1), u"again"_s);
+    QCOMPARE(model->index(0, 1).data(Qt::ToolTipRole).toString(), PlainToolTip(u"again"_s));
+
+    // Details set and then taken away leave no text of the one before them.
+    m_grid->SetRowDetails(2, details);
+    m_grid->SetRowDetails(2, {});
+    QCOMPARE(m_grid->TextMatrix(2, 1), QString());
 }
 
 void GridTest::titleRowIsTheHeader()
