@@ -4,13 +4,16 @@
 #include "wildcard.h"
 
 #include <QChar>
-#include <QCollator>
 #include <QLocale>
 
 #include <algorithm>
+#include <cstring>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <unicode/ucol.h>
 #endif
 
 QByteArrayView NameList::Native(qsizetype index) const
@@ -70,56 +73,88 @@ namespace {
 // The system's own sort key, as Explorer orders names: numbers by value, case
 // ignored. Made here, not by QCollator, whose Windows keys compared as UTF-16
 // gave names that differ in case alone an order that hung on the listing's.
-class SortKey
+void AppendSortKey(QByteArray& keys, const QString& name)
 {
-public:
-    explicit SortKey(const QString& name)
-    {
-        constexpr DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE | SORT_DIGITSASNUMBERS;
-        const auto* text = reinterpret_cast<const wchar_t*>(name.utf16());
-        const int size = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, text, int(name.size()),
-                                       nullptr, 0, nullptr, nullptr, 0);
-        m_key.resize(std::max(size, 0));
-        const int written =
-            LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, text, int(name.size()),
-                          reinterpret_cast<LPWSTR>(m_key.data()), size, nullptr, nullptr, 0);
-        m_key.truncate(std::max(written, 0));
-    }
-    int Compare(const SortKey& other) const { return m_key.compare(other.m_key); }
-
-private:
-    QByteArray m_key;
-};
-#else
-QCollator FileManagerCollator()
-{
-    // The C locale collates by code point and ignores numeric mode; a system
-    // without a locale sorts as English does.
-    QLocale locale;
-    if (locale.language() == QLocale::C)
-        locale = QLocale(QLocale::English, QLocale::UnitedStates);
-    QCollator collator(locale);
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    collator.setIgnorePunctuation(false);
-    return collator;
+    constexpr DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE | SORT_DIGITSASNUMBERS;
+    const auto* text = reinterpret_cast<const wchar_t*>(name.utf16());
+    const int size = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, text, int(name.size()), nullptr,
+                                   0, nullptr, nullptr, 0);
+    if (size <= 0)
+        return;
+    const qsizetype at = keys.size();
+    keys.resize(at + size);
+    const int written =
+        LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, text, int(name.size()),
+                      reinterpret_cast<LPWSTR>(keys.data() + at), size, nullptr, nullptr, 0);
+    keys.truncate(at + std::max(written, 0));
 }
-
-// ICU's sort key, by the user's locale.
-class SortKey
+#else
+// ICU's collator, set as QCollator sets it for numeric mode without regard to
+// case. Used through ICU itself so that the keys of a whole listing go into one
+// buffer: one QCollatorSortKey a name took 110 bytes and two allocations, 3.6
+// MB for a folder of 32,766 files.
+class Collator
 {
 public:
-    explicit SortKey(const QString& name) : m_key(Collator().sortKey(name)) {}
-    int Compare(const SortKey& other) const { return m_key.compare(other.m_key); }
+    Collator()
+    {
+        // The C locale collates by code point and ignores numeric mode; a
+        // system without a locale sorts as English does.
+        QLocale locale;
+        if (locale.language() == QLocale::C)
+            locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        UErrorCode status = U_ZERO_ERROR;
+        m_collator =
+            ucol_open(locale.bcp47Name().replace(u'-', u'_').toLatin1().constData(), &status);
+        if (U_FAILURE(status)) {
+            m_collator = nullptr;
+            return;
+        }
+        for (const auto& [attribute, value] :
+             {std::pair{UCOL_NORMALIZATION_MODE, UCOL_ON}, std::pair{UCOL_STRENGTH, UCOL_SECONDARY},
+              std::pair{UCOL_NUMERIC_COLLATION, UCOL_ON},
+              std::pair{UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE}}) {
+            status = U_ZERO_ERROR;
+            ucol_setAttribute(m_collator, attribute, value, &status);
+        }
+    }
+    ~Collator()
+    {
+        if (m_collator)
+            ucol_close(m_collator);
+    }
+    Q_DISABLE_COPY_MOVE(Collator)
+
+    // Without a collator the names are ordered by their bytes alone.
+    void AppendKey(QByteArray& keys, const QString& name) const
+    {
+        if (!m_collator)
+            return;
+        const auto* text = reinterpret_cast<const UChar*>(name.utf16());
+        const qsizetype at = keys.size();
+        int32_t room = int32_t(16 + 2 * name.size());
+        for (;;) {
+            keys.resize(at + room);
+            const int32_t size =
+                ucol_getSortKey(m_collator, text, int32_t(name.size()),
+                                reinterpret_cast<uint8_t*>(keys.data() + at), room);
+            if (size <= room) {
+                keys.truncate(at + size);
+                return;
+            }
+            room = size;
+        }
+    }
 
 private:
-    static const QCollator& Collator()
-    {
-        static const QCollator collator = FileManagerCollator();
-        return collator;
-    }
-    QCollatorSortKey m_key;
+    UCollator* m_collator = nullptr;
 };
+
+void AppendSortKey(QByteArray& keys, const QString& name)
+{
+    static const Collator collator;
+    collator.AppendKey(keys, name);
+}
 #endif
 
 } // namespace
@@ -129,25 +164,37 @@ void NameList::Sort()
     // Nothing to order, and no collator to load (ICU's takes milliseconds).
     if (m_names.size() < 2)
         return;
-    // One key per name, made once: a comparison of two keys is a byte
-    // comparison, where the collator would analyse both names again.
+    // One key per name, made once, all in one buffer: a comparison of two
+    // keys is a byte comparison, where the collator would analyse both names
+    // again.
     struct Key
     {
-        SortKey collated;
+        qsizetype offset;
+        qsizetype length;
         size_t index;
     };
+    QByteArray bytes;
     std::vector<Key> keys;
     keys.reserve(m_names.size());
-    for (size_t i = 0; i < m_names.size(); ++i)
-        keys.push_back({SortKey(DecodedName(View(m_names[i]))), i});
-    std::sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
-        if (const int collated = a.collated.Compare(b.collated); collated != 0)
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        const qsizetype offset = bytes.size();
+        AppendSortKey(bytes, DecodedName(View(m_names[i])));
+        keys.push_back({offset, bytes.size() - offset, i});
+    }
+    // Keys compare as bytes, a shorter key before a longer that it begins.
+    const auto compare = [&bytes](const Key& a, const Key& b) {
+        const int common = std::memcmp(bytes.constData() + a.offset, bytes.constData() + b.offset,
+                                       size_t(std::min(a.length, b.length)));
+        return common != 0 ? common : (a.length > b.length) - (a.length < b.length);
+    };
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (const int collated = compare(a, b); collated != 0)
             return collated < 0;
         return View(m_names[a.index]) < View(m_names[b.index]);
     });
     std::vector<Name> sorted;
     sorted.reserve(m_names.size());
-    for (const Key& key : keys)
-        sorted.push_back(m_names[key.index]);
+    for (const Key& k : keys)
+        sorted.push_back(m_names[k.index]);
     m_names = std::move(sorted);
 }
