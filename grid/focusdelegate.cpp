@@ -8,12 +8,20 @@ void FocusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     QStyledItemDelegate::paint(painter, option, index);
     if (!(option.state & QStyle::State_HasFocus))
         return;
-    painter->save();
+    // Two lines, each of a colour that stands out from one side: the dark
+    // outer one from the view's white around the item, the inner one from
+    // the item's selection or background. One light line on the selection
+    // alone was lost against a list's white, which shows around its items.
     const bool selected = option.state & QStyle::State_Selected;
-    painter->setPen(QPen(option.palette.color(QPalette::Active, selected ? QPalette::HighlightedText
-                                                                         : QPalette::Highlight),
-                         2));
+    const QPalette& palette = option.palette;
+    const QRectF rect(option.rect);
+    painter->save();
     painter->setBrush(Qt::NoBrush);
-    painter->drawRect(QRectF(option.rect).adjusted(1, 1, -1, -1));
+    painter->setPen(QPen(palette.color(QPalette::Active, QPalette::Text), 1));
+    painter->drawRect(rect.adjusted(0.5, 0.5, -0.5, -0.5));
+    painter->setPen(QPen(
+        palette.color(QPalette::Active, selected ? QPalette::HighlightedText : QPalette::Highlight),
+        1));
+    painter->drawRect(rect.adjusted(1.5, 1.5, -1.5, -1.5));
     painter->restore();
 }

@@ -418,6 +418,9 @@ void GridTest::shiftF10OpensTheMenu()
 
 // The cell with the keyboard focus gets a frame in the highlight colour,
 // whatever the style draws for it.
+// The focused cell is framed so that the frame stands out from the view's
+// white around the cell and from the cell's own colour inside, selected or
+// not: a list shows white around its items, a table its grid lines.
 void GridTest::focusedCellIsFramed()
 {
     m_grid->SetTextMatrix(1, 0, u"a.3dz"_s);
@@ -428,15 +431,30 @@ void GridTest::focusedCellIsFramed()
         QPainter painter(&image);
         QStyleOptionViewItem option;
         option.initFrom(m_grid);
-        option.rect = image.rect();
+        option.rect = image.rect().adjusted(10, 2, -10, -2);
         option.state = QStyle::State_Enabled | state;
         m_grid->itemDelegate()->paint(&painter, option, cell);
         painter.end();
-        return image.pixelColor(1, 10);
+        return image;
     };
-    const QColor highlight = m_grid->palette().color(QPalette::Active, QPalette::Highlight);
-    QCOMPARE(paint(QStyle::State_HasFocus), highlight);
-    QVERIFY(paint(QStyle::State_None) != highlight);
+    const QPalette& palette = m_grid->palette();
+    const QColor text = palette.color(QPalette::Active, QPalette::Text);
+    for (const bool selected : {false, true}) {
+        const QStyle::State state = selected ? QStyle::State_Selected : QStyle::State_None;
+        const QImage plain = paint(state);
+        const QImage focused = paint(state | QStyle::State_HasFocus);
+        const QColor inner = palette.color(QPalette::Active, selected ? QPalette::HighlightedText
+                                                                      : QPalette::Highlight);
+        // The outer line is dark on the white around the cell; the inner one
+        // differs from what the style drew there.
+        QCOMPARE(focused.pixelColor(10, 10), text);
+        QCOMPARE(focused.pixelColor(11, 10), inner);
+        QVERIFY(focused.pixelColor(11, 10) != plain.pixelColor(11, 10) ||
+                focused.pixelColor(10, 10) != plain.pixelColor(10, 10));
+        QVERIFY(qAbs(focused.pixelColor(10, 10).lightness() - QColor(Qt::white).lightness()) > 128);
+        // Around the cell nothing is drawn.
+        QCOMPARE(focused.pixelColor(9, 10), QColor(Qt::white));
+    }
 }
 
 // Watches the paints of a table's cells, and tells for each whether the

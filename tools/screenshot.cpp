@@ -97,6 +97,12 @@ int main(int argc, char* argv[])
     if (!Save(&form, out, u"focus.png"_s))
         return 1;
 
+    // The keyboard focus on the open folder of the folder list.
+    form.Dir1()->setFocus(Qt::TabFocusReason);
+    QTest::qWait(50);
+    if (!Save(&form, out, u"folder-focus.png"_s))
+        return 1;
+
     // A file that goes away between the listing and its open: the message,
     // then the table it leaves.
     const QString harbour = QDir(sample).filePath(u"harbour.3dz"_s);
