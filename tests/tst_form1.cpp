@@ -18,6 +18,7 @@
 #include <QMessageBox>
 #include <qpa/qwindowsysteminterface.h>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,8 +149,29 @@ void Form1Test::window()
     QCOMPARE(m_form->windowTitle(), u"Orvanel"_s);
     // The program's own icon, at the sizes desktops ask for.
     const QList<QSize> sizes = m_form->windowIcon().availableSizes();
-    for (const int size : {16, 32, 48, 256})
+    for (const int size : {16, 24, 32, 48, 256})
         QVERIFY2(sizes.contains(QSize(size, size)), qPrintable(QString::number(size)));
+    // The small sizes are drawn on their own pixel grid, not scaled down from
+    // the large drawing: no pixel is partly transparent, and the colours are
+    // the drawing's few, with none blended between two of them.
+    for (const int size : {16, 24}) {
+        const QImage image = m_form->windowIcon()
+                                 .pixmap(QSize(size, size))
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(image.size(), QSize(size, size));
+        QSet<QRgb> colours;
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                QVERIFY2(qAlpha(pixel) == 0 || qAlpha(pixel) == 255,
+                         qPrintable(u"%1 px at %2,%3"_s.arg(size).arg(x).arg(y)));
+                if (qAlpha(pixel) == 255)
+                    colours.insert(pixel);
+            }
+        }
+        QVERIFY2(colours.size() <= 12, qPrintable(QString::number(colours.size())));
+    }
     const QSize size(Twips::ToPixels(7050), Twips::ToPixels(8310));
     QCOMPARE(m_form->size(), size);
     QCOMPARE(m_form->minimumSize(), size);
@@ -438,6 +460,37 @@ void Form1Test::whatAssistiveToolsAreTold()
              u"level 1, a folder above the open one"_s);
     QVERIFY(m_form->G()->isVisible());
     QVERIFY(!QAccessible::queryAccessibleInterface(m_form->G())->state().invisible);
+
+    // The open folder is the list's current item; it is told as focused only
+    // while the list has the keyboard focus, as one object has it at a time.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_form->Dir1());
+    QVERIFY(list);
+    QCOMPARE(list->childCount(), folders->rowCount());
+    QAccessibleInterface* item = list->child(open);
+    QVERIFY(item);
+    QCOMPARE(item->role(), QAccessible::ListItem);
+    QCOMPARE(item->text(QAccessible::Name), u"one"_s);
+    QCOMPARE(item->text(QAccessible::Description), u"level %1, the open folder"_s.arg(open + 1));
+    QCOMPARE(list->indexOfChild(item), open);
+    QCOMPARE(item->parent(), list);
+    QVERIFY(item->state().selected);
+    m_form->activateWindow();
+    m_form->G()->setFocus();
+    QTRY_VERIFY(m_form->G()->hasFocus());
+    QVERIFY(!item->state().focused);
+    QVERIFY(!list->focusChild());
+    m_form->Dir1()->setFocus();
+    QTRY_VERIFY(m_form->Dir1()->hasFocus());
+    QVERIFY(item->state().focused);
+    QCOMPARE(list->focusChild(), item);
+    QVERIFY(!list->child(0)->state().focused);
+    QCOMPARE(list->childAt(item->rect().center().x(), item->rect().center().y()), item);
+
+    // A new listing has new items; the old ones say they are gone.
+    m_form->Dir1()->SetPath(m_dir->filePath(u"two"_s));
+    QVERIFY(!item->isValid());
+    QAccessibleInterface* two = list->child(folders->OpenRow());
+    QCOMPARE(two->text(QAccessible::Name), u"two"_s);
 }
 
 void Form1Test::vanishedFolderKeepsThePath()

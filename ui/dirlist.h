@@ -9,6 +9,7 @@
 #include <optional>
 
 class DirModel;
+class QAccessibleInterface;
 
 // The directory list: the open folder with its ancestors above it and its
 // subfolders below. A click or the arrow keys select an entry; a double
@@ -39,6 +40,10 @@ public:
 
     // Why the list did not open at the current directory, none when it did.
     const std::optional<Failure>& StartFailure() const { return m_startFailure; }
+
+    // What assistive tools are told of the list: its folders as list items,
+    // the current one focused only while the list has the keyboard focus.
+    static QAccessibleInterface* MakeAccessible(DirList* list);
 
 Q_SIGNALS:
     void Change();

@@ -127,6 +127,8 @@ QAccessibleInterface* AccessibleOf(const QString& className, QObject* object)
         return nullptr;
     if (className == u"Form1")
         return new AccessibleWindow(widget);
+    if (className == u"DirList")
+        return DirList::MakeAccessible(static_cast<DirList*>(widget));
     if (className == u"FileListBox" && widget->isHidden())
         return new QAccessibleWidget(widget, QAccessible::List);
     return nullptr;
