@@ -1,6 +1,26 @@
 #include "focusdelegate.h"
 
 #include <QPainter>
+#include <QStyle>
+
+void FocusDelegate::MirrorForLayout(QStyleOptionViewItem& option)
+{
+    if (option.direction != Qt::RightToLeft || option.text.isRightToLeft())
+        return;
+    option.displayAlignment = QStyle::visualAlignment(Qt::RightToLeft, option.displayAlignment);
+    if (option.decorationPosition == QStyleOptionViewItem::Left)
+        option.decorationPosition = QStyleOptionViewItem::Right;
+    else if (option.decorationPosition == QStyleOptionViewItem::Right)
+        option.decorationPosition = QStyleOptionViewItem::Left;
+    option.direction = Qt::LeftToRight;
+    option.textElideMode = Qt::ElideLeft;
+}
+
+void FocusDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    MirrorForLayout(*option);
+}
 
 void FocusDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const

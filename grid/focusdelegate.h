@@ -15,4 +15,14 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
+
+    // In a right-to-left layout a left-to-right text (a file name) stands at
+    // the right of its cell, as every text does there, and a text too long
+    // for the cell loses its start, its dots on the left, the side away from
+    // where it stands. Laid out in the layout's direction instead, its dots
+    // went to the left while the text lost its end on the right.
+    static void MirrorForLayout(QStyleOptionViewItem& option);
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
 };

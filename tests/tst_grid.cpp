@@ -1,3 +1,4 @@
+#include "focusdelegate.h"
 #include "grid.h"
 #include "gridmodel.h"
 #include "plaintext.h"
@@ -42,6 +43,8 @@ private Q_SLOTS:
     void copyKnowsTheFailedRow();
     void shiftF10OpensTheMenu();
     void focusedCellIsFramed();
+    void rightToLeftLayoutMirrorsCells_data();
+    void rightToLeftLayoutMirrorsCells();
     void rowsChangedPaintTheTableOnce();
     void wholeDevicePixels_data();
     void wholeDevicePixels();
@@ -455,6 +458,58 @@ void GridTest::focusedCellIsFramed()
         // Around the cell nothing is drawn.
         QCOMPARE(focused.pixelColor(9, 10), QColor(Qt::white));
     }
+}
+
+void GridTest::rightToLeftLayoutMirrorsCells_data()
+{
+    QTest::addColumn<Qt::LayoutDirection>("layout");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<Qt::LayoutDirection>("textDirection");
+    QTest::addColumn<Qt::TextElideMode>("elide");
+    QTest::addColumn<int>("horizontal");
+    QTest::addColumn<QStyleOptionViewItem::Position>("icon");
+
+    const auto left = int(Qt::AlignLeft);
+    const auto right = int(Qt::AlignRight);
+    QTest::newRow("left to right, as Qt lays it out")
+        << Qt::LeftToRight << u"harbour wall.3dz"_s << Qt::LeftToRight << Qt::ElideRight << left
+        << QStyleOptionViewItem::Left;
+    QTest::newRow("a name on the right, cut at its start")
+        << Qt::RightToLeft << u"harbour wall.3dz"_s << Qt::LeftToRight << Qt::ElideLeft << right
+        << QStyleOptionViewItem::Right;
+    QTest::newRow("a right-to-left name as Qt lays it out")
+        << Qt::RightToLeft << u"\u05D0\u05D1\u05D2.3dz"_s << Qt::RightToLeft << Qt::ElideRight
+        << right << QStyleOptionViewItem::Left;
+}
+
+// Which way a cell's text runs, where it stands and which end it loses; what
+// the style draws from that is the style's.
+void GridTest::rightToLeftLayoutMirrorsCells()
+{
+    QFETCH(Qt::LayoutDirection, layout);
+    QFETCH(QString, text);
+    QFETCH(Qt::LayoutDirection, textDirection);
+    QFETCH(Qt::TextElideMode, elide);
+    QFETCH(int, horizontal);
+    QFETCH(QStyleOptionViewItem::Position, icon);
+
+    QStyleOptionViewItem option;
+    option.direction = layout;
+    option.text = text;
+    option.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
+    option.decorationPosition = QStyleOptionViewItem::Left;
+    option.textElideMode = Qt::ElideRight;
+    FocusDelegate::MirrorForLayout(option);
+    QCOMPARE(option.direction, textDirection);
+    QCOMPARE(option.textElideMode, elide);
+    // Where the text stands on the screen.
+    QCOMPARE(int(QStyle::visualAlignment(option.direction, option.displayAlignment) &
+                 (Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter)),
+             horizontal);
+    QCOMPARE(QStyle::visualAlignment(option.direction, option.displayAlignment) &
+                 Qt::AlignVertical_Mask,
+             Qt::AlignVCenter);
+    QCOMPARE(option.decorationPosition, icon);
 }
 
 // Watches the paints of a table's cells, and tells for each whether the

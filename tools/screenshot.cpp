@@ -66,6 +66,7 @@ int main(int argc, char* argv[])
         {u"harbour.3dz"_s, "TPC-HARBOUR"},
         {u"tower.3dz"_s, "TPC TOWER 2"},
         {u"mill.3dz"_s, "\x01\x02"},
+        {u"harbour wall, north side, second survey.3dz"_s, "TPC-WALL-N2"},
         {u"zw\u200Bsp.3dz"_s, "PRICE \x80 \x9F"},
 #ifndef Q_OS_WIN
         {u"tab\there.3dz"_s, "TAB"},

@@ -30,7 +30,13 @@ public:
                const QModelIndex& index) const override
     {
         QStyleOptionViewItem indented(option);
-        indented.rect.adjust(Indent(option, index), 0, 0, 0);
+        // From the side the folders stand on: the right in a right-to-left
+        // layout.
+        const int indent = Indent(option, index);
+        if (option.direction == Qt::RightToLeft)
+            indented.rect.adjust(0, 0, -indent, 0);
+        else
+            indented.rect.adjust(indent, 0, 0, 0);
         FocusDelegate::paint(painter, indented, index);
     }
 
