@@ -151,8 +151,16 @@ private:
 
 } // namespace
 
+namespace {
+
+// How many files of one folder are read between two progress reports.
+constexpr qint64 filesBetweenReports = 256;
+
+} // namespace
+
 bool List(const QList<QByteArray>& folders, const Options& options, const Sinks& sinks)
 {
+    const auto stopped = [&sinks] { return sinks.stopped && sinks.stopped(); };
     Writer writer(options, sinks, options.recursive || folders.size() > 1);
     writer.Titles();
     bool whole = true;
@@ -163,6 +171,8 @@ bool List(const QList<QByteArray>& folders, const Options& options, const Sinks&
     for (const QByteArray& root : folders) {
         std::vector<QByteArray> pending{root};
         while (!pending.empty()) {
+            if (stopped())
+                return false;
             const QByteArray folder = std::move(pending.back());
             pending.pop_back();
             if (!listed.insert(FolderIdentity(folder)).second)
@@ -180,6 +190,8 @@ bool List(const QList<QByteArray>& folders, const Options& options, const Sinks&
             files.KeepMatching(u"*.3dz");
             files.Sort();
             for (qsizetype i = 0; i < files.Count(); ++i) {
+                if (stopped())
+                    return false;
                 SetFullPath(path, folder, files.Native(i));
                 try {
                     HeaderFile file(path);
@@ -192,6 +204,8 @@ bool List(const QList<QByteArray>& folders, const Options& options, const Sinks&
                     whole = false;
                 }
                 ++filesRead;
+                if (sinks.progress && (i + 1) % filesBetweenReports == 0)
+                    sinks.progress(foldersRead, filesRead);
             }
             if (sinks.progress)
                 sinks.progress(foldersRead, filesRead);

@@ -29,12 +29,15 @@ struct Sinks
     std::function<void(const QByteArray& lines)> output;
     // One sentence about a file or folder that could not be read.
     std::function<void(const QString& message)> problem;
-    // Folders and files read so far, now and then.
+    // Folders and files read so far, now and then: after each folder, and
+    // every few hundred files of a large one.
     std::function<void(qint64 folders, qint64 files)> progress;
+    // Asked before each folder and file: true ends the run there.
+    std::function<bool()> stopped;
 };
 
 // Lists `folders` (native paths); returns whether every file and folder
-// was read.
+// was read (false too for a run stopped before its end).
 bool List(const QList<QByteArray>& folders, const Options& options, const Sinks& sinks);
 
 } // namespace Lister

@@ -32,6 +32,40 @@ constexpr qsizetype blockSize = qsizetype(64) * 1024;
 QByteArray pending;
 bool lineByLine = false;
 
+// Ctrl+C asks the run to stop; it does so between two files, after writing
+// the lines it has, and then ends as an interrupted program does.
+volatile std::sig_atomic_t interrupted = 0;
+
+extern "C" void Interrupt(int)
+{
+    interrupted = 1;
+}
+
+void CatchInterrupt()
+{
+#ifdef Q_OS_WIN
+    std::signal(SIGINT, &Interrupt);
+#else
+    // Restarted, a write that Ctrl+C comes in the middle of ends whole.
+    struct sigaction action
+    {
+    };
+    action.sa_handler = &Interrupt;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGINT, &action, nullptr);
+#endif
+}
+
+QString ProgressText(qint64 folders, qint64 files)
+{
+    const QString foldersRead =
+        folders == 1 ? Orvanel::tr("1 folder") : Orvanel::tr("%1 folders").arg(folders);
+    const QString filesRead =
+        files == 1 ? Orvanel::tr("1 file read") : Orvanel::tr("%1 files read").arg(files);
+    return foldersRead + QStringLiteral(", ") + filesRead;
+}
+
 void Flush()
 {
     if (pending.isEmpty())
@@ -74,6 +108,7 @@ int main(int argc, char* argv[])
 #else
     std::signal(SIGPIPE, SIG_DFL);
 #endif
+    CatchInterrupt();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvanel-list"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANEL_VERSION));
@@ -150,12 +185,18 @@ int main(int argc, char* argv[])
             return;
         lastShown = now;
         const QString line =
-            u'\r' + Orvanel::tr("%1 folders, %2 files read").arg(foldersRead).arg(filesRead);
+            u'\r' + ProgressText(foldersRead, filesRead) + QStringLiteral("\033[K");
         std::fputs(line.toUtf8().constData(), stderr);
     };
+    sinks.stopped = [] { return interrupted != 0; };
     const bool whole = Lister::List(folders, options, sinks);
     Flush();
     if (lastShown >= 0)
         std::fputs("\r\033[K", stderr);
+    if (interrupted) {
+        std::fflush(stderr);
+        std::signal(SIGINT, SIG_DFL);
+        std::raise(SIGINT);
+    }
     return whole ? 0 : 1;
 }

@@ -9,8 +9,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
+#else
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 #endif
 
 using namespace Qt::StringLiterals;
@@ -31,6 +38,8 @@ private Q_SLOTS:
     void exitStatuses_data();
     void exitStatuses();
     void closedOutputEndsQuietly();
+    void interruptLeavesWholeLines();
+    void progressOnATerminalOnly();
     void sameRowsAsTheWindow();
     void uncheckableEntriesAreListed();
     void versionAndHelp_data();
@@ -224,6 +233,133 @@ void ListerTest::closedOutputEndsQuietly()
     QCOMPARE(QString::fromUtf8(shell.readAllStandardError()), QString());
 #else
     QSKIP("needs a shell's pipe");
+#endif
+}
+
+// Ctrl+C in the middle of a long run, while the lister waits for its reader
+// to take a block of output: what was written ends with a whole line, and
+// the run ends as an interrupted program, before its end.
+void ListerTest::interruptLeavesWholeLines()
+{
+#ifdef Q_OS_LINUX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    constexpr int count = 20000;
+    const QByteArray root = QFile::encodeName(dir.path()) + '/';
+    const QByteArray bytes = Fixture::HeaderFileBytes("TPC-A-LONG-ONE");
+    for (int i = 0; i < count; ++i) {
+        const QByteArray name = root + "a model with a long name, to fill the output, number " +
+                                QByteArray::number(i) + ".3dz";
+        QVERIFY(Fixture::WriteBytes(name, bytes));
+    }
+    QProcess process;
+    process.start(QStringLiteral(ORVANEL_LIST), {dir.path()});
+    QVERIFY(process.waitForStarted());
+    // Nothing is read from the pipe until the lister waits in a write.
+    const QString wchan = u"/proc/%1/wchan"_s.arg(process.processId());
+    for (int wait = 0; wait < 500; ++wait) {
+        QFile state(wchan);
+        if (state.open(QIODevice::ReadOnly) && state.readAll().startsWith("pipe_write"))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), SIGINT);
+    const QByteArray out = process.readAllStandardOutput();
+    QVERIFY(out.startsWith("3dz/ter file\tTPC file in header\n"));
+    QVERIFY(out.endsWith('\n'));
+    const QList<QByteArray> lines = out.chopped(1).split('\n');
+    QVERIFY2(lines.size() < count + 1, qPrintable(QString::number(lines.size())));
+    for (const QByteArray& line : lines) {
+        QCOMPARE(line.count('\t'), 1);
+        QVERIFY2(line == "3dz/ter file\tTPC file in header" || line.endsWith("\tTPC-A-LONG-ONE"),
+                 line.constData());
+    }
+#else
+    QSKIP("sends a Unix signal");
+#endif
+}
+
+// A run of more than a second tells on a terminal how far it is, on one
+// line that it clears at the end, and tells nothing where stderr is not a
+// terminal. A write lease on one file holds the run for a while.
+void ListerTest::progressOnATerminalOnly()
+{
+#ifdef Q_OS_LINUX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(Populate(dir.path(), {{"a.3dz", "AY"}, {"b.3dz", "BEE"}, {"c.3dz", "SEE"}}));
+    const QByteArray slow = QFile::encodeName(dir.filePath(u"b.3dz"_s));
+    const auto run = [&](bool terminal) {
+        struct Result
+        {
+            QByteArray out;
+            QByteArray err;
+            QByteArray terminal;
+            bool finished = false;
+            QString skipped;
+        } result;
+        const int holder = ::open(slow.constData(), O_RDWR | O_CLOEXEC);
+        // The lease's break is told by SIGIO, whose default would end the test.
+        const auto oldHandler = ::signal(SIGIO, SIG_IGN);
+        if (holder == -1 || ::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
+            result.skipped = u"no write lease here: "_s + QString::fromLocal8Bit(strerror(errno));
+            if (holder != -1)
+                ::close(holder);
+            ::signal(SIGIO, oldHandler);
+            return result;
+        }
+        std::thread giveUp([holder] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            ::fcntl(holder, F_SETLEASE, F_UNLCK);
+        });
+        int master = -1;
+        int slave = -1;
+        if (terminal) {
+            master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+            if (master != -1 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+                slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        }
+        QProcess process;
+        if (terminal) {
+            process.setChildProcessModifier([slave] { ::dup2(slave, STDERR_FILENO); });
+        }
+        process.start(QStringLiteral(ORVANEL_LIST), {dir.path()});
+        result.finished = process.waitForFinished(30000);
+        giveUp.join();
+        ::close(holder);
+        ::signal(SIGIO, oldHandler);
+        result.out = process.readAllStandardOutput();
+        result.err = process.readAllStandardError();
+        if (terminal) {
+            ::close(slave);
+            char buffer[4096];
+            for (ssize_t got = 0; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+                result.terminal.append(buffer, got);
+            ::close(master);
+        }
+        return result;
+    };
+    const QByteArray rows = "3dz/ter file\tTPC file in header\na.3dz\tAY\nb.3dz\tBEE\nc.3dz\tSEE\n";
+
+    const auto onTerminal = run(true);
+    if (!onTerminal.skipped.isEmpty())
+        QSKIP(qPrintable(onTerminal.skipped));
+    QVERIFY(onTerminal.finished);
+    QCOMPARE(onTerminal.out, rows);
+    // The terminal's own line discipline may turn a line break into CR LF.
+    QVERIFY2(onTerminal.terminal.contains("\r1 folder, 3 files read\033[K"),
+             onTerminal.terminal.constData());
+    QVERIFY2(onTerminal.terminal.endsWith("\r\033[K"), onTerminal.terminal.constData());
+
+    const auto onPipe = run(false);
+    QVERIFY(onPipe.finished);
+    QCOMPARE(onPipe.out, rows);
+    QCOMPARE(onPipe.err, QByteArray());
+#else
+    QSKIP("terminals and leases as Linux has them");
 #endif
 }
 
