@@ -638,6 +638,8 @@ namespace {
 // Counts the paints that reach each of the given widgets.
 class PaintCounter final : public QObject
 {
+    Q_OBJECT
+
 public:
     explicit PaintCounter(QList<QWidget*> widgets) : m_widgets(std::move(widgets))
     {

@@ -60,6 +60,8 @@ class AccessibleFolder final : public QAccessibleInterface
 {
 public:
     AccessibleFolder(DirList* list, const QModelIndex& index) : m_list(list), m_index(index) {}
+    ~AccessibleFolder() override = default;
+    Q_DISABLE_COPY_MOVE(AccessibleFolder)
 
     bool isValid() const override { return m_list && m_index.isValid(); }
     QObject* object() const override { return nullptr; }
