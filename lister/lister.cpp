@@ -10,6 +10,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QStringEncoder>
 
 #include <set>
 #include <utility>
@@ -97,13 +98,14 @@ public:
             Json(object);
             return;
         }
-        QStringList cells;
+        StartLine();
         if (m_withFolder)
-            cells << DisplayName(folder);
-        cells << DisplayName(name) << HeaderTextOfField(details.Field());
+            QuotedCell(FolderCell(folder));
+        Cell(DisplayName(name));
+        Cell(HeaderTextOfField(details.Field()));
         if (m_options.hex)
-            cells << Hex(details.Field());
-        Line(cells);
+            Cell(Hex(details.Field()));
+        EndLine();
     }
 
     void Failed(const QByteArray& folder, QByteArrayView name, const QString& message)
@@ -133,20 +135,58 @@ private:
 
     void Line(const QStringList& cells)
     {
-        const bool csv = m_options.format == Format::Csv;
-        QString line;
-        for (qsizetype i = 0; i < cells.size(); ++i) {
-            if (i > 0)
-                line += csv ? u',' : u'\t';
-            line += csv ? CsvCell(cells[i]) : TsvCell(cells[i]);
+        StartLine();
+        for (const QString& cell : cells)
+            Cell(cell);
+        EndLine();
+    }
+
+    // A line is made in one text and one byte buffer kept from line to line:
+    // a folder of 32,766 files must not cost six allocations a file.
+    void StartLine()
+    {
+        m_line.clear();
+        m_cells = 0;
+    }
+    QString Quoted(const QString& cell) const
+    {
+        return m_options.format == Format::Csv ? CsvCell(cell) : TsvCell(cell);
+    }
+    void Cell(const QString& cell) { QuotedCell(Quoted(cell)); }
+    void QuotedCell(const QString& quoted)
+    {
+        if (m_cells++ > 0)
+            m_line += m_options.format == Format::Csv ? u',' : u'\t';
+        m_line += quoted;
+    }
+    void EndLine()
+    {
+        m_line += m_options.format == Format::Csv ? u"\r\n"_s : u"\n"_s;
+        QStringEncoder encoder(QStringConverter::Utf8);
+        m_bytes.resize(encoder.requiredSpace(m_line.size()));
+        char* end = encoder.appendToBuffer(m_bytes.data(), m_line);
+        m_bytes.truncate(end - m_bytes.constData());
+        m_sinks.output(m_bytes);
+    }
+
+    // Every file of a folder names it: its cell is made once a folder.
+    const QString& FolderCell(const QByteArray& folder)
+    {
+        if (folder != m_folder || m_folderCell.isNull()) {
+            m_folder = folder;
+            m_folderCell = Quoted(DisplayName(folder));
         }
-        line += csv ? u"\r\n"_s : u"\n"_s;
-        m_sinks.output(line.toUtf8());
+        return m_folderCell;
     }
 
     const Options& m_options;
     const Sinks& m_sinks;
     bool m_withFolder;
+    QString m_line;
+    qsizetype m_cells = 0;
+    QByteArray m_bytes;
+    QByteArray m_folder;
+    QString m_folderCell;
 };
 
 } // namespace
