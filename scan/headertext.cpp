@@ -4,6 +4,8 @@
 #include "failure.h"
 #include "headerfile.h"
 
+#include <algorithm>
+
 QString HeaderTextOfField(QByteArrayView field)
 {
     const ByteCharTable& chars = ByteChars();
@@ -32,8 +34,11 @@ HeaderDetails ReadHeaderDetails(HeaderFile& file)
     // side effects (/proc/kmsg gives each byte once).
     if (file.Size() <= headerFieldOffset)
         return details;
-    details.length =
-        quint8(file.ReadAt(headerFieldOffset, details.field.data(), headerFieldLength));
+    // No more than the file holds by its size: a file that ends inside the
+    // field is read with one call, not a second that finds its end.
+    const auto wanted =
+        qsizetype(std::min<qint64>(headerFieldLength, file.Size() - headerFieldOffset));
+    details.length = quint8(file.ReadAt(headerFieldOffset, details.field.data(), wanted));
     return details;
 }
 

@@ -39,6 +39,7 @@ private Q_SLOTS:
     void detailsSayHowTheTextWasMade_data();
     void detailsSayHowTheTextWasMade();
     void interruptedCallsAreRetriedBoundedly();
+    void aFileEndingInTheFieldIsReadOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -291,5 +292,44 @@ void HeaderTextTest::interruptedCallsAreRetriedBoundedly()
     QCOMPARE(calls, 1);
 }
 
-QTEST_GUILESS_MAIN(HeaderTextTest)
+namespace {
+
+// The read calls this process has made, as the kernel counts them; -1 where
+// it does not.
+qint64 ReadCalls()
+{
+    QFile io(u"/proc/self/io"_s);
+    if (!io.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("syscr:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+} // namespace
+
+// A file that ends inside the header field is read with one call, as one that
+// holds the whole field is: its size says where it ends.
+void HeaderTextTest::aFileEndingInTheFieldIsReadOnce()
+{
+    if (ReadCalls() < 0)
+        QSKIP("the kernel counts no read calls here");
+    for (const QByteArray& bytes : {QByteArray("xxTPC-SHORT"), Fixture::HeaderFileBytes("TPC")}) {
+        const QByteArray path = Fixture::Native(m_dir.filePath(u"short%1.3dz"_s.arg(++m_serial)));
+        QVERIFY(Fixture::WriteBytes(path, bytes));
+        HeaderFile file(path);
+        // What counting itself costs, then the header's read.
+        const qint64 before = ReadCalls();
+        const qint64 counting = ReadCalls() - before;
+        const qint64 start = ReadCalls();
+        const HeaderDetails details = ReadHeaderDetails(file);
+        const qint64 reads = ReadCalls() - start - counting;
+        QCOMPARE(HeaderTextOfField(details.Field()),
+                 QString::fromLatin1(bytes.mid(2, 14)).remove(QChar(u'\0')));
+        QCOMPARE(reads, qint64(1));
+    }
+}
+
+QTEST_MAIN(HeaderTextTest)
 #include "tst_headertext.moc"
