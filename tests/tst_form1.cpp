@@ -172,6 +172,24 @@ void Form1Test::window()
         }
         QVERIFY2(colours.size() <= 12, qPrintable(QString::number(colours.size())));
     }
+    // Each size is its own drawing; a size between two is the larger one
+    // scaled down; a disabled icon is made from the drawing too.
+    const QIcon icon = m_form->windowIcon();
+    for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+        // Compared as a pixmap holds them, premultiplied.
+        const QImage drawing = QImage(u":/icons/orvanel-%1.png"_s.arg(size))
+                                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(icon.pixmap(QSize(size, size))
+                     .toImage()
+                     .convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 drawing);
+    }
+    QCOMPARE(icon.pixmap(QSize(20, 20)).size(), QSize(20, 20));
+    QCOMPARE(icon.actualSize(QSize(20, 20)), QSize(20, 20));
+    QCOMPARE(icon.actualSize(QSize(512, 512)), QSize(256, 256));
+    const QImage disabled = icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage();
+    QCOMPARE(disabled.size(), QSize(32, 32));
+    QVERIFY(disabled != icon.pixmap(QSize(32, 32)).toImage());
     const QSize size(Twips::ToPixels(7050), Twips::ToPixels(8310));
     QCOMPARE(m_form->size(), size);
     QCOMPARE(m_form->minimumSize(), size);
