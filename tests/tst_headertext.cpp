@@ -292,6 +292,7 @@ void HeaderTextTest::interruptedCallsAreRetriedBoundedly()
     QCOMPARE(calls, 1);
 }
 
+#ifdef Q_OS_LINUX
 namespace {
 
 // The read calls this process has made, as the kernel counts them; -1 where
@@ -308,11 +309,13 @@ qint64 ReadCalls()
 }
 
 } // namespace
+#endif
 
 // A file that ends inside the header field is read with one call, as one that
 // holds the whole field is: its size says where it ends.
 void HeaderTextTest::aFileEndingInTheFieldIsReadOnce()
 {
+#ifdef Q_OS_LINUX
     if (ReadCalls() < 0)
         QSKIP("the kernel counts no read calls here");
     for (const QByteArray& bytes : {QByteArray("xxTPC-SHORT"), Fixture::HeaderFileBytes("TPC")}) {
@@ -329,6 +332,9 @@ void HeaderTextTest::aFileEndingInTheFieldIsReadOnce()
                  QString::fromLatin1(bytes.mid(2, 14)).remove(QChar(u'\0')));
         QCOMPARE(reads, qint64(1));
     }
+#else
+    QSKIP("counts Linux's read calls");
+#endif
 }
 
 QTEST_MAIN(HeaderTextTest)
