@@ -13,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QApplication>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -190,6 +191,23 @@ void Form1Test::window()
     const QImage disabled = icon.pixmap(QSize(32, 32), QIcon::Disabled).toImage();
     QCOMPARE(disabled.size(), QSize(32, 32));
     QVERIFY(disabled != icon.pixmap(QSize(32, 32)).toImage());
+    // Messages are drawn in a sans face, under Wine without Windows' fonts too.
+    const QStringList sans{u"Segoe UI"_s, u"Tahoma"_s, u"Microsoft Sans Serif"_s, u"DejaVu Sans"_s,
+                           u"Liberation Sans"_s};
+#ifdef Q_OS_WIN
+    // On the system's own platform: the offscreen one knows only the fonts of
+    // the folder it is given.
+    const bool systemFonts = QGuiApplication::platformName() == u"windows";
+    for (const char* className : {static_cast<const char*>(nullptr), "QMessageBox"}) {
+        if (!systemFonts)
+            break;
+        const QFont font = QApplication::font(className);
+        const QString face = QFontInfo(font).family();
+        QVERIFY2(sans.contains(face), qPrintable(font.toString() + u" drawn in "_s + face));
+    }
+#endif
+    QVERIFY2(sans.contains(QFontInfo(m_form->G()->font()).family()),
+             qPrintable(QFontInfo(m_form->G()->font()).family()));
     const QSize size(Twips::ToPixels(7050), Twips::ToPixels(8310));
     QCOMPARE(m_form->size(), size);
     QCOMPARE(m_form->minimumSize(), size);

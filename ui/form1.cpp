@@ -13,6 +13,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QIcon>
 #include <QIconEngine>
@@ -216,6 +217,32 @@ QAccessibleInterface* AccessibleOf(const QString& className, QObject* object)
     return nullptr;
 }
 
+// "MS Shell Dlg" and "MS Shell Dlg 2" are names that Windows maps to its
+// dialog face; a system that leaves them unmapped (Wine without Windows'
+// fonts) draws the messages in whatever face it has, a serif one under
+// Wine. The first of the dialog's sans faces that the system has is then
+// named instead. Any other system font is left as it is.
+void UseSansDialogFont()
+{
+#ifdef Q_OS_WIN
+    static const QStringList aliases{u"MS Shell Dlg"_s, u"MS Shell Dlg 2"_s};
+    static const QStringList faces{u"Segoe UI"_s, u"Tahoma"_s, u"Microsoft Sans Serif"_s,
+                                   u"DejaVu Sans"_s, u"Liberation Sans"_s};
+    const auto face = std::find_if(faces.begin(), faces.end(), [](const QString& family) {
+        return QFontDatabase::hasFamily(family);
+    });
+    if (face == faces.end())
+        return;
+    for (const char* className : {static_cast<const char*>(nullptr), "QMessageBox"}) {
+        QFont font = QApplication::font(className);
+        if (!aliases.contains(font.family()))
+            continue;
+        font.setFamilies({*face});
+        QApplication::setFont(font, className);
+    }
+#endif
+}
+
 QPushButton* MakeButton(QWidget* parent, const QString& caption)
 {
     auto* button = new Button(caption, parent);
@@ -251,11 +278,12 @@ private:
 
 Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
 {
-    static const bool accessibleFactory = [] {
+    static const bool once = [] {
         QAccessible::installFactory(&AccessibleOf);
+        UseSansDialogFont();
         return true;
     }();
-    Q_UNUSED(accessibleFactory);
+    Q_UNUSED(once);
     setObjectName(u"Form1"_s);
     setWindowTitle(tr("Orvanel"));
     setWindowIcon(
