@@ -44,7 +44,10 @@ extern "C" void Interrupt(int)
 void CatchInterrupt()
 {
 #ifdef Q_OS_WIN
+    // Ctrl+Break is the console's other interrupt, and the one that reaches
+    // a program started in a process group of its own.
     std::signal(SIGINT, &Interrupt);
+    std::signal(SIGBREAK, &Interrupt);
 #else
     // Restarted, a write that Ctrl+C comes in the middle of ends whole.
     struct sigaction action

@@ -241,7 +241,14 @@ void ListerTest::closedOutputEndsQuietly()
 // the run ends as an interrupted program, before its end.
 void ListerTest::interruptLeavesWholeLines()
 {
-#ifdef Q_OS_LINUX
+#if defined(Q_OS_LINUX) || defined(Q_OS_WIN)
+#ifdef Q_OS_WIN
+    // The lister shares this console, in a process group of its own, which
+    // Ctrl+C does not reach: Ctrl+Break, the console's other interrupt, does.
+    // (Wine gives a test run without a terminal no console.)
+    if (!GetConsoleWindow() && !AllocConsole())
+        QSKIP("no console to interrupt from");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     constexpr int count = 20000;
@@ -253,8 +260,14 @@ void ListerTest::interruptLeavesWholeLines()
         QVERIFY(Fixture::WriteBytes(name, bytes));
     }
     QProcess process;
+#ifdef Q_OS_WIN
+    process.setCreateProcessArgumentsModifier([](QProcess::CreateProcessArguments* arguments) {
+        arguments->flags |= CREATE_NEW_PROCESS_GROUP;
+    });
+#endif
     process.start(QStringLiteral(ORVANEL_LIST), {dir.path()});
     QVERIFY(process.waitForStarted());
+#ifdef Q_OS_LINUX
     // Nothing is read from the pipe until the lister waits in a write.
     const QString wchan = u"/proc/%1/wchan"_s.arg(process.processId());
     for (int wait = 0; wait < 500; ++wait) {
@@ -264,9 +277,19 @@ void ListerTest::interruptLeavesWholeLines()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+#else
+    QVERIFY(process.waitForReadyRead(60000));
+    QVERIFY(GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, DWORD(process.processId())));
+#endif
     QVERIFY(process.waitForFinished(60000));
+#ifdef Q_OS_LINUX
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     QCOMPARE(process.exitCode(), SIGINT);
+#else
+    // The C runtime's end for SIGINT.
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 3);
+#endif
     const QByteArray out = process.readAllStandardOutput();
     QVERIFY(out.startsWith("3dz/ter file\tTPC file in header\n"));
     QVERIFY(out.endsWith('\n'));
@@ -278,7 +301,7 @@ void ListerTest::interruptLeavesWholeLines()
                  line.constData());
     }
 #else
-    QSKIP("sends a Unix signal");
+    QSKIP("interrupts as Linux and Windows send them");
 #endif
 }
 
