@@ -189,10 +189,6 @@ private:
     QString m_folderCell;
 };
 
-} // namespace
-
-namespace {
-
 // How many files of one folder are read between two progress reports.
 constexpr qint64 filesBetweenReports = 256;
 

@@ -30,6 +30,12 @@
 #include <unistd.h>
 #endif
 
+#ifdef Q_OS_LINUX
+#include <chrono>
+#include <csignal>
+#include <thread>
+#endif
+
 namespace Fixture {
 
 // A .3dz file whose header field holds `field` (padded with zero bytes to 14),
@@ -283,5 +289,48 @@ inline QList<QStringList> Cells(const Grid& grid)
 
 inline const QStringList titles{QStringLiteral("3dz/ter file"),
                                 QStringLiteral("TPC file in header")};
+
+#ifdef Q_OS_LINUX
+// A write lease on a file, as a Samba or NFS server holds one on a file a
+// client has open: an open of the file by anyone else answers EWOULDBLOCK
+// until the lease is given up, which this does `hold` after it was taken.
+// Error() says why no lease could be taken, Opened() whether the file opened
+// at all; the lease then holds nothing up.
+class WriteLease
+{
+public:
+    WriteLease(const QByteArray& path, std::chrono::milliseconds hold)
+        // The lease's break is told by SIGIO, whose default would end the test.
+        : m_oldHandler(::signal(SIGIO, SIG_IGN)), m_fd(::open(path.constData(), O_RDWR | O_CLOEXEC))
+    {
+        if (m_fd == -1 || ::fcntl(m_fd, F_SETLEASE, F_WRLCK) != 0) {
+            m_error = SystemErrorText(errno);
+            return;
+        }
+        m_giveUp = std::thread([fd = m_fd, hold] {
+            std::this_thread::sleep_for(hold);
+            ::fcntl(fd, F_SETLEASE, F_UNLCK);
+        });
+    }
+    ~WriteLease()
+    {
+        if (m_giveUp.joinable())
+            m_giveUp.join();
+        if (m_fd != -1)
+            ::close(m_fd);
+        ::signal(SIGIO, m_oldHandler);
+    }
+    Q_DISABLE_COPY_MOVE(WriteLease)
+
+    bool Opened() const { return m_fd != -1; }
+    const QString& Error() const { return m_error; }
+
+private:
+    sighandler_t m_oldHandler;
+    int m_fd;
+    std::thread m_giveUp;
+    QString m_error;
+};
+#endif
 
 } // namespace Fixture

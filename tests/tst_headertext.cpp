@@ -8,14 +8,12 @@
 #include <QTest>
 
 #include <chrono>
-#include <thread>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
 
 #ifdef Q_OS_LINUX
-#include <csignal>
 #include <fcntl.h>
 #endif
 
@@ -193,31 +191,20 @@ void HeaderTextTest::fileUnderALeaseOpensOnceTheLeaseIsGiven()
 #ifdef Q_OS_LINUX
     const QByteArray path = Fixture::Native(m_dir.filePath(u"leased%1.3dz"_s.arg(++m_serial)));
     QVERIFY(Fixture::WriteBytes(path, Fixture::HeaderFileBytes("LEASED")));
-    const int holder = ::open(path.constData(), O_RDWR | O_CLOEXEC);
-    QVERIFY(holder != -1);
-    // The lease's break is told by SIGIO, whose default would end the test.
-    const auto oldHandler = ::signal(SIGIO, SIG_IGN);
-    if (::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
-        const int error = errno;
-        ::close(holder);
-        ::signal(SIGIO, oldHandler);
-        QSKIP(qPrintable(u"no write lease here: "_s + SystemErrorText(error)));
-    }
-    std::thread giveUp([holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ::fcntl(holder, F_SETLEASE, F_UNLCK);
-    });
     QString text;
     QString failed;
-    try {
-        HeaderFile header(path);
-        text = ReadHeaderText(header);
-    } catch (const Failure& failure) {
-        failed = failure.Message();
+    {
+        const Fixture::WriteLease lease(path, std::chrono::milliseconds(100));
+        QVERIFY(lease.Opened());
+        if (!lease.Error().isEmpty())
+            QSKIP(qPrintable(u"no write lease here: "_s + lease.Error()));
+        try {
+            HeaderFile header(path);
+            text = ReadHeaderText(header);
+        } catch (const Failure& failure) {
+            failed = failure.Message();
+        }
     }
-    giveUp.join();
-    ::close(holder);
-    ::signal(SIGIO, oldHandler);
     QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QCOMPARE(text, u"LEASED"_s);
 #else

@@ -324,20 +324,11 @@ void ListerTest::progressOnATerminalOnly()
             bool finished = false;
             QString skipped;
         } result;
-        const int holder = ::open(slow.constData(), O_RDWR | O_CLOEXEC);
-        // The lease's break is told by SIGIO, whose default would end the test.
-        const auto oldHandler = ::signal(SIGIO, SIG_IGN);
-        if (holder == -1 || ::fcntl(holder, F_SETLEASE, F_WRLCK) != 0) {
-            result.skipped = u"no write lease here: "_s + QString::fromLocal8Bit(strerror(errno));
-            if (holder != -1)
-                ::close(holder);
-            ::signal(SIGIO, oldHandler);
+        const Fixture::WriteLease lease(slow, std::chrono::milliseconds(1500));
+        if (!lease.Error().isEmpty()) {
+            result.skipped = u"no write lease here: "_s + lease.Error();
             return result;
         }
-        std::thread giveUp([holder] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-            ::fcntl(holder, F_SETLEASE, F_UNLCK);
-        });
         int master = -1;
         int slave = -1;
         if (terminal) {
@@ -351,9 +342,6 @@ void ListerTest::progressOnATerminalOnly()
         }
         process.start(QStringLiteral(ORVANEL_LIST), {dir.path()});
         result.finished = process.waitForFinished(30000);
-        giveUp.join();
-        ::close(holder);
-        ::signal(SIGIO, oldHandler);
         result.out = process.readAllStandardOutput();
         result.err = process.readAllStandardError();
         if (terminal) {
