@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -27,23 +28,41 @@ constexpr int designCols = 2;
 // Room above and below the text of a cell, in pixels.
 constexpr int cellPaddingPixels = 2;
 
-QFont GridFont()
+} // namespace
+
+QFont Grid::ClassicFont()
 {
-    // The classic face is a bitmap font on Windows and missing elsewhere;
-    // where it is missing, or lacks a glyph (€, Ÿ), a sans face stands in,
-    // never the serif face a bare fallback may pick.
-    static const bool substituted = [] {
-        QFont::insertSubstitutions(u"MS Sans Serif"_s, {u"Microsoft Sans Serif"_s, u"Segoe UI"_s,
-                                                        u"DejaVu Sans"_s, u"Liberation Sans"_s});
-        return true;
+    // The classic face is a bitmap font on Windows and missing elsewhere.
+    // The font names those of it and its sans stand-ins that the system has,
+    // in this order: the first draws, the others fill in a glyph it lacks
+    // (€, Ÿ), never the serif face a bare fallback may pick. A missing face
+    // named first would have Qt ask the system for its fallbacks at each
+    // start, a costly query.
+    static const QStringList faces = [] {
+        const QStringList wanted{u"MS Sans Serif"_s, u"Microsoft Sans Serif"_s, u"Segoe UI"_s,
+                                 u"DejaVu Sans"_s, u"Liberation Sans"_s};
+        QStringList present;
+        for (QString family : QFontDatabase::families()) {
+            // "Family [Foundry]" where a family comes from several foundries
+            if (const qsizetype foundry = family.indexOf(u" ["_s); foundry > 0)
+                family.truncate(foundry);
+            present << family;
+        }
+        QStringList faces;
+        for (const QString& face : wanted)
+            if (present.contains(face, Qt::CaseInsensitive))
+                faces << face;
+        return faces.isEmpty() ? wanted : faces;
     }();
-    Q_UNUSED(substituted);
-    QFont font(u"MS Sans Serif"_s);
+    QFont font;
+    font.setFamilies(faces);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(8.25);
     font.setWeight(QFont::Normal);
     return font;
 }
+
+namespace {
 
 int RowHeightForFont(const QFont& font)
 {
@@ -54,7 +73,7 @@ int RowHeightForFont(const QFont& font)
 
 Grid::Grid(QWidget* parent) : QTableView(parent)
 {
-    setFont(GridFont());
+    setFont(ClassicFont());
     horizontalHeader()->setFont(font());
     m_model = new GridModel(designRows, designCols, RowHeightForFont(font()), this);
     m_colWidths.assign(size_t(designCols),

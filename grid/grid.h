@@ -22,6 +22,10 @@ public:
     explicit Grid(QWidget* parent = nullptr);
     ~Grid() override;
 
+    // The table's font, the classic small sans face. A window that takes it
+    // before it makes its controls loads no other font.
+    static QFont ClassicFont();
+
     int Rows() const { return m_model->Rows(); }
     void SetRows(int rows);
 

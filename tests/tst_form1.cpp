@@ -13,6 +13,7 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QApplication>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -208,6 +209,15 @@ void Form1Test::window()
 #endif
     QVERIFY2(sans.contains(QFontInfo(m_form->G()->font()).family()),
              qPrintable(QFontInfo(m_form->G()->font()).family()));
+    // The grid's font names faces the system has, the one that draws first:
+    // a missing face named first makes Qt query the system's fallbacks.
+    const QString first = m_form->G()->font().families().value(0);
+    QVERIFY2(QFontDatabase::hasFamily(first), qPrintable(first));
+    QCOMPARE(QFontInfo(m_form->G()->font()).family().toCaseFolded(), first.toCaseFolded());
+    // One font throughout the window.
+    for (QWidget* control : std::initializer_list<QWidget*>{m_form->Dir1(), m_form->Text1(),
+                                                            m_form->Command1(), m_form->Command3()})
+        QCOMPARE(control->font(), m_form->G()->font());
     const QSize size(Twips::ToPixels(7050), Twips::ToPixels(8310));
     QCOMPARE(m_form->size(), size);
     QCOMPARE(m_form->minimumSize(), size);

@@ -1,5 +1,6 @@
 #include "dirmodel.h"
 
+#include "drawnicon.h"
 #include "failure.h"
 #include "folderlisting.h"
 #include "nativename.h"
@@ -16,30 +17,33 @@ namespace {
 
 // A folder drawn here, open or closed, so that the two look different in
 // every style (the styles' own two are often the same picture).
+QPixmap FolderDrawing(bool open, int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(size / 16.0, size / 16.0);
+    const QColor back(0xC8, 0x8F, 0x2A);
+    const QColor front(0xF2, 0xC1, 0x4E);
+    painter.setPen(QPen(QColor(0x7A, 0x55, 0x12), 0.8));
+    painter.setBrush(back);
+    painter.drawPolygon(
+        QPolygonF{{1.5, 3}, {6, 3}, {7.5, 4.5}, {14.5, 4.5}, {14.5, 13.5}, {1.5, 13.5}});
+    painter.setBrush(front);
+    if (open) // the front flap folds down and out
+        painter.drawPolygon(QPolygonF{{3.5, 7}, {15.5, 7}, {13.5, 13.5}, {1.5, 13.5}});
+    else
+        painter.drawRect(QRectF(1.5, 6, 13, 7.5));
+    painter.end();
+    return pixmap;
+}
+
+// Drawn at a size when it is first shown; a list at scale 1 shows one.
 QIcon FolderIcon(bool open)
 {
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48}) {
-        QPixmap pixmap(size, size);
-        pixmap.fill(Qt::transparent);
-        QPainter painter(&pixmap);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(size / 16.0, size / 16.0);
-        const QColor back(0xC8, 0x8F, 0x2A);
-        const QColor front(0xF2, 0xC1, 0x4E);
-        painter.setPen(QPen(QColor(0x7A, 0x55, 0x12), 0.8));
-        painter.setBrush(back);
-        painter.drawPolygon(
-            QPolygonF{{1.5, 3}, {6, 3}, {7.5, 4.5}, {14.5, 4.5}, {14.5, 13.5}, {1.5, 13.5}});
-        painter.setBrush(front);
-        if (open) // the front flap folds down and out
-            painter.drawPolygon(QPolygonF{{3.5, 7}, {15.5, 7}, {13.5, 13.5}, {1.5, 13.5}});
-        else
-            painter.drawRect(QRectF(1.5, 6, 13, 7.5));
-        painter.end();
-        icon.addPixmap(pixmap);
-    }
-    return icon;
+    return QIcon(
+        new DrawnIcon({16, 24, 32, 48}, [open](int side) { return FolderDrawing(open, side); }));
 }
 
 } // namespace

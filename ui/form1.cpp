@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "dirlist.h"
+#include "drawnicon.h"
 #include "failure.h"
 #include "filelistbox.h"
 #include "folderlisting.h"
@@ -16,18 +17,13 @@
 #include <QFontDatabase>
 #include <QHeaderView>
 #include <QIcon>
-#include <QIconEngine>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOption>
 #include <QTextBoundaryFinder>
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -84,83 +80,6 @@ protected:
         }
         QPushButton::keyPressEvent(event);
     }
-};
-
-// The window's icon, a drawing a size, each read from its file when a size
-// is first asked for: a window on Windows asks for two of the seven, and Qt's
-// own icon engine reads every file as it is added, 4 ms at each start.
-class IconFiles final : public QIconEngine
-{
-public:
-    IconFiles(QString pattern, QList<int> sizes)
-        : m_pattern(std::move(pattern)), m_sizes(std::move(sizes))
-    {}
-
-    QIconEngine* clone() const override { return new IconFiles(*this); }
-    QString key() const override { return u"IconFiles"_s; }
-
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
-    {
-        QList<QSize> sizes;
-        for (const int size : m_sizes)
-            sizes << QSize(size, size);
-        return sizes;
-    }
-
-    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
-    {
-        const int side = Fitting(size);
-        return QSize(side, side).boundedTo(size);
-    }
-
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
-    {
-        return scaledPixmap(size, mode, state, 1.0);
-    }
-
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State, qreal scale) override
-    {
-        const QSize device = size * scale;
-        QPixmap drawing = Drawing(Fitting(device));
-        if (drawing.size() != device && !drawing.isNull())
-            drawing = drawing.scaled(device.boundedTo(drawing.size()), Qt::KeepAspectRatio,
-                                     Qt::SmoothTransformation);
-        drawing.setDevicePixelRatio(scale);
-        if (mode != QIcon::Normal) {
-            QStyleOption option;
-            option.palette = QApplication::palette();
-            drawing = QApplication::style()->generatedIconPixmap(mode, drawing, &option);
-        }
-        return drawing;
-    }
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
-    {
-        const qreal scale = painter->device()->devicePixelRatioF();
-        painter->drawPixmap(rect, scaledPixmap(rect.size(), mode, state, scale));
-    }
-
-private:
-    // The smallest drawing at least as large as asked, else the largest.
-    int Fitting(const QSize& size) const
-    {
-        const int wanted = std::max(size.width(), size.height());
-        for (const int side : m_sizes)
-            if (side >= wanted)
-                return side;
-        return m_sizes.isEmpty() ? 0 : m_sizes.back();
-    }
-    QPixmap Drawing(int side)
-    {
-        auto& drawing = m_read[side];
-        if (drawing.isNull())
-            drawing = QPixmap(m_pattern.arg(side));
-        return drawing;
-    }
-
-    QString m_pattern;
-    QList<int> m_sizes; // ascending
-    std::map<int, QPixmap> m_read;
 };
 
 // The window as assistive tools see it: a window (not a filler) whose
@@ -286,20 +205,24 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
     Q_UNUSED(once);
     setObjectName(u"Form1"_s);
     setWindowTitle(tr("Orvanel"));
-    setWindowIcon(
-        QIcon(new IconFiles(u":/icons/orvanel-%1.png"_s, {16, 24, 32, 48, 64, 128, 256})));
+    // Each size read when first asked for: a window on Windows asks for two
+    // of the seven, and reading them all took 4 ms of every start.
+    setWindowIcon(QIcon(new DrawnIcon({16, 24, 32, 48, 64, 128, 256}, [](int side) {
+        return QPixmap(u":/icons/orvanel-%1.png"_s.arg(side));
+    })));
     // A fixed single border: no resizing, no minimise or maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(Twips::ToPixels(7050), Twips::ToPixels(8310));
+    // One font throughout, as the classic window has: the grid's. Taken
+    // before the controls are made, so that none of them loads another.
+    setFont(Grid::ClassicFont());
 
     // Created in tab-index order; the hidden ones take no part in the focus chain.
     m_f = Place(new FileListBox(this), u"F"_s, 1110, 630, 975, 1650, false);
     m_f->setAccessibleName(tr("Files of the folder"));
     m_g = Place(new Grid(this), u"G"_s, 120, 150, 4365, 7815, true);
-    // One font throughout, as the classic window has: the grid's.
-    setFont(m_g->font());
     m_g->setAccessibleName(tr("Header texts"));
     m_text1 = Place(new QLineEdit(tr("Enter search text here"), this), u"Text1"_s, 4830, 240, 1815,
                     375, false);
