@@ -486,11 +486,29 @@ const char* ProgramOf(benchmark::State& state)
     return state.range(0) == 0 ? ORVANEL_BENCH_APP : ORVANEL_BENCH_MINIMAL;
 }
 
+// Orvanel's start-up and the minimal program's, in turns, each pair in the
+// other order than the last: both see the machine as it is at that time,
+// and a repetition's ratio is of its own runs. The time is Orvanel's.
 void BM_Startup(benchmark::State& state)
 {
     long peak = 0;
-    for (auto _ : state)
-        state.SetIterationTime(RunProcess(ProgramOf(state), {}, peak));
+    long minimalPeak = 0;
+    double orvanel = 0;
+    double minimal = 0;
+    bool orvanelFirst = true;
+    for (auto _ : state) {
+        double orvanelRun = 0;
+        if (orvanelFirst)
+            orvanelRun = RunProcess(ORVANEL_BENCH_APP, {}, peak);
+        minimal += RunProcess(ORVANEL_BENCH_MINIMAL, {}, minimalPeak);
+        if (!orvanelFirst)
+            orvanelRun = RunProcess(ORVANEL_BENCH_APP, {}, peak);
+        orvanelFirst = !orvanelFirst;
+        orvanel += orvanelRun;
+        state.SetIterationTime(orvanelRun);
+    }
+    state.counters["minimal_ms"] = minimal * 1000 / double(state.iterations());
+    state.counters["ratio"] = orvanel / minimal;
     state.counters["peak_rss_mib"] = double(peak) / 1024.0;
 }
 
@@ -525,7 +543,7 @@ void BM_SparseListing(benchmark::State& state)
     state.counters["peak_rss_mib"] = double(peak) / 1024.0;
 }
 
-BENCHMARK(BM_Startup)->Arg(0)->Arg(1)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_Startup)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_SparseListing)->UseManualTime()->Iterations(1);
 
@@ -549,11 +567,17 @@ public:
             if (const auto counter = run.counters.find("peak_rss_mib");
                 counter != run.counters.end())
                 mebibytes[key] = counter->second.value;
+            if (const auto counter = run.counters.find("ratio"); counter != run.counters.end())
+                ratios[key] = counter->second.value;
+            if (const auto counter = run.counters.find("minimal_ms"); counter != run.counters.end())
+                minimalMs[key] = counter->second.value;
         }
     }
 
     std::map<std::string, double> seconds;
     std::map<std::string, double> mebibytes;
+    std::map<std::string, double> ratios;
+    std::map<std::string, double> minimalMs;
 };
 
 void PrintRatio(const MedianReporter& medians, const std::string& label, const std::string& top,
@@ -613,7 +637,10 @@ int main(int argc, char** argv)
                {"BM_Restore/4096"});
     PrintRatio(medians, "scrolled filtered paint/unfiltered paint at " + big,
                "BM_Paint/" + big + "/1", {"BM_Paint/" + big + "/0"});
-    PrintRatio(medians, "start-up/minimal", "BM_Startup/0", {"BM_Startup/1"});
+    // The median of the repetitions' own ratios, and the two medians.
+    if (const auto ratio = medians.ratios.find("BM_Startup/"); ratio != medians.ratios.end())
+        std::printf("start-up/minimal: %.2f (medians %.1f and %.1f ms)\n", ratio->second,
+                    medians.seconds.at("BM_Startup/") * 1000, medians.minimalMs.at("BM_Startup/"));
     const auto orvanel = medians.mebibytes.find("BM_PeakMemory/0");
     const auto minimal = medians.mebibytes.find("BM_PeakMemory/1");
     if (orvanel != medians.mebibytes.end() && minimal != medians.mebibytes.end()) {
