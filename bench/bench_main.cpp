@@ -298,22 +298,6 @@ void BM_TreeSyscallFloor(benchmark::State& state)
     }
 }
 
-void BM_Scan(benchmark::State& state)
-{
-    Form1& form = WindowOf(int(state.range(0)));
-    for (auto _ : state) {
-        // Each scan starts from an empty table, as a user's first scan does.
-        state.PauseTiming();
-        form.G()->SetRows(1);
-        Settle(form);
-        state.ResumeTiming();
-        form.Command3()->click();
-        Settle(form);
-    }
-    if (form.G()->Rows() != state.range(0) + 1)
-        state.SkipWithError("the scan listed the wrong files");
-}
-
 void BM_Search(benchmark::State& state, const QString& text)
 {
     Form1& form = WindowOf(int(state.range(0)));
@@ -399,41 +383,130 @@ private:
 };
 
 // The paint a scan ends with, by stock Qt: a plain QTableView with its
-// default delegate and scroll bars, in the table's font and size, given the
-// same rows where it had none, until it has painted them, as the table is
-// after a scan.
-void BM_StockPaint(benchmark::State& state)
+// default delegate and scroll bars, in the table's font and size, with rows
+// as high as the table's, given the same rows where it had none, laid out
+// and painted as the table is after a scan.
+class StockTable
+{
+public:
+    explicit StockTable(Form1& form) : m_rows(*form.G())
+    {
+        m_window.setFont(form.font());
+        m_view.setFont(form.G()->font());
+        m_view.setModel(&m_rows);
+        m_view.verticalHeader()->hide();
+        // The same rows at the same size: as many of them in sight.
+        const int rowHeight = form.G()->rowHeight(1);
+        m_view.verticalHeader()->setMinimumSectionSize(rowHeight);
+        m_view.verticalHeader()->setDefaultSectionSize(rowHeight);
+        m_view.horizontalHeader()->setFixedHeight(form.G()->horizontalHeader()->height());
+        m_view.setGeometry(form.G()->geometry());
+        for (int col = 0; col < 2; ++col)
+            m_view.setColumnWidth(col, form.G()->columnWidth(col));
+        m_window.resize(form.size());
+        m_window.show();
+        Show(true);
+        if (m_view.rowHeight(0) != rowHeight ||
+            m_view.viewport()->width() != form.G()->viewport()->width())
+            qFatal("the stock table's rows or viewport differ from the table's: %d and %d px "
+                   "against %d and %d",
+                   m_view.rowHeight(0), m_view.viewport()->width(), rowHeight,
+                   form.G()->viewport()->width());
+        Show(false);
+    }
+
+    // Gives the view its rows, or takes them away, lays it out at once, as
+    // the table does, so that its scroll bar is in place for its one paint,
+    // and waits until it has settled.
+    void Show(bool shown)
+    {
+        m_rows.Show(shown);
+        m_view.LayOut();
+        const int before = m_paints.WidgetPaints();
+        for (int round = 0; round < 10; ++round) {
+            const int paints = m_paints.Paints();
+            QCoreApplication::processEvents();
+            if (m_paints.Paints() == paints)
+                break;
+        }
+        if (m_paints.WidgetPaints() == before)
+            m_view.viewport()->repaint();
+    }
+
+private:
+    // Qt's table view, with its protected way to lay itself out made public.
+    class View final : public QTableView
+    {
+    public:
+        using QTableView::QTableView;
+        void LayOut() { executeDelayedItemsLayout(); }
+    };
+
+    StockRows m_rows;
+    QWidget m_window;
+    View m_view{&m_window};
+    PaintCount m_paints{m_window, *m_view.viewport()};
+};
+
+double SecondsSince(const timespec& start)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
+// A scan from the click until the window has settled, each from an empty
+// table as a user's first scan is; and in turns with it, in an order that
+// changes each time, its floor: the syscall floor and the stock paint.
+// Timed in turns, the three see the machine as it is at that moment, and a
+// repetition's ratio is of its own runs. The time is the scan's.
+void BM_Scan(benchmark::State& state)
 {
     Form1& form = WindowOf(int(state.range(0)));
-    StockRows rows(*form.G());
-    QWidget window;
-    window.setFont(form.font());
-    QTableView view(&window);
-    view.setFont(form.G()->font());
-    view.setModel(&rows);
-    view.verticalHeader()->hide();
-    // The same rows at the same size: as many of them in sight.
-    view.verticalHeader()->setDefaultSectionSize(form.G()->verticalHeader()->defaultSectionSize());
-    view.horizontalHeader()->setFixedHeight(form.G()->horizontalHeader()->height());
-    view.setGeometry(form.G()->geometry());
-    for (int col = 0; col < 2; ++col)
-        view.setColumnWidth(col, form.G()->columnWidth(col));
-    window.resize(form.size());
-    window.show();
-    const PaintCount paints(window, *view.viewport());
-    const auto settle = [&paints] {
-        const int before = paints.WidgetPaints();
-        for (int round = 0; round < 10 && paints.WidgetPaints() == before; ++round)
-            QCoreApplication::processEvents();
-    };
+    const std::string path = QFile::encodeName(FolderOf(int(state.range(0))).Path()).toStdString();
+    StockTable stock(form);
+    double scan = 0;
+    double floor = 0;
+    double paint = 0;
+    int turn = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        rows.Show(false);
-        settle();
-        state.ResumeTiming();
-        rows.Show(true);
-        settle();
+        form.G()->SetRows(1);
+        Settle(form);
+        stock.Show(false);
+        double scanned = 0;
+        for (int step = 0; step < 3; ++step) {
+            timespec start{};
+            clock_gettime(CLOCK_MONOTONIC, &start);
+            switch ((turn + step) % 3) {
+            case 0:
+                form.Command3()->click();
+                Settle(form);
+                scanned = SecondsSince(start);
+                break;
+            case 1: {
+                auto rows = SyscallFloorScan(path);
+                floor += SecondsSince(start);
+                if (rows.size() != size_t(state.range(0)))
+                    state.SkipWithError("the floor listed the wrong files");
+                benchmark::DoNotOptimize(rows);
+                break;
+            }
+            default:
+                stock.Show(true);
+                paint += SecondsSince(start);
+                break;
+            }
+        }
+        turn = (turn + 1) % 3;
+        scan += scanned;
+        state.SetIterationTime(scanned);
     }
+    if (form.G()->Rows() != state.range(0) + 1)
+        state.SkipWithError("the scan listed the wrong files");
+    const double iterations = double(state.iterations());
+    state.counters["floor_ms"] = floor * 1000 / iterations;
+    state.counters["paint_ms"] = paint * 1000 / iterations;
+    state.counters["ratio"] = scan / (floor + paint);
 }
 
 // A whole process, from exec until it exits after its first paint; returns
@@ -524,13 +597,12 @@ void BM_PeakMemory(benchmark::State& state)
 BENCHMARK(BM_Floor)->Arg(1024)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_SyscallFloor)->Arg(1024)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_PreCheckedSyscallFloor)->Arg(largest);
-BENCHMARK(BM_Scan)->Arg(1024)->Arg(4096)->Arg(largest);
+BENCHMARK(BM_Scan)->Arg(1024)->Arg(4096)->Arg(largest)->UseManualTime();
 BENCHMARK(BM_List)->Arg(largest)->Arg(0);
 BENCHMARK(BM_TreeSyscallFloor);
 BENCHMARK_CAPTURE(BM_Search, one_in_100, keepsOneIn100)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_Search, every_other, keepsEveryOther)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_Restore)->Arg(4096)->Arg(largest);
-BENCHMARK(BM_StockPaint)->Arg(1024)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_Paint)->Args({4096, 0})->Args({largest, 0})->Args({largest, 1});
 // A whole process that opens the million-entry folder, scans its three
 // files and paints once.
@@ -567,17 +639,24 @@ public:
             if (const auto counter = run.counters.find("peak_rss_mib");
                 counter != run.counters.end())
                 mebibytes[key] = counter->second.value;
-            if (const auto counter = run.counters.find("ratio"); counter != run.counters.end())
-                ratios[key] = counter->second.value;
-            if (const auto counter = run.counters.find("minimal_ms"); counter != run.counters.end())
-                minimalMs[key] = counter->second.value;
+            for (const auto& [name, counter] : run.counters)
+                counters[key][name] = counter.value;
         }
     }
 
     std::map<std::string, double> seconds;
     std::map<std::string, double> mebibytes;
-    std::map<std::string, double> ratios;
-    std::map<std::string, double> minimalMs;
+    // Each benchmark's counters by name: medians where there are repetitions.
+    std::map<std::string, std::map<std::string, double>> counters;
+
+    double Counter(const std::string& key, const std::string& name) const
+    {
+        const auto benchmark = counters.find(key);
+        if (benchmark == counters.end())
+            return -1;
+        const auto counter = benchmark->second.find(name);
+        return counter == benchmark->second.end() ? -1 : counter->second;
+    }
 };
 
 void PrintRatio(const MedianReporter& medians, const std::string& label, const std::string& top,
@@ -614,11 +693,15 @@ int main(int argc, char** argv)
     std::printf("\n");
     for (const int n : {1024, 4096, largest}) {
         const std::string size = std::to_string(n);
-        PrintRatio(medians, "scan/syscall floor + stock paint at " + size, "BM_Scan/" + size,
-                   {"BM_SyscallFloor/" + size, "BM_StockPaint/" + size});
-        PrintRatio(medians, "scan/syscall floor at " + size, "BM_Scan/" + size,
-                   {"BM_SyscallFloor/" + size});
-        PrintRatio(medians, "scan/floor at " + size, "BM_Scan/" + size, {"BM_Floor/" + size});
+        // The median of the repetitions' own ratios, then the medians.
+        const std::string scan = "BM_Scan/" + size;
+        if (const double ratio = medians.Counter(scan, "ratio"); ratio > 0)
+            std::printf("scan/syscall floor + stock paint at %s: %.2f (medians %.2f, %.2f and "
+                        "%.2f ms)\n",
+                        size.c_str(), ratio, medians.seconds.at(scan) * 1000,
+                        medians.Counter(scan, "floor_ms"), medians.Counter(scan, "paint_ms"));
+        PrintRatio(medians, "scan/syscall floor at " + size, scan, {"BM_SyscallFloor/" + size});
+        PrintRatio(medians, "scan/floor at " + size, scan, {"BM_Floor/" + size});
     }
     const std::string big = std::to_string(largest);
     PrintRatio(medians, "orvanel-list/syscall floor at " + big, "BM_List/" + big,
@@ -638,9 +721,10 @@ int main(int argc, char** argv)
     PrintRatio(medians, "scrolled filtered paint/unfiltered paint at " + big,
                "BM_Paint/" + big + "/1", {"BM_Paint/" + big + "/0"});
     // The median of the repetitions' own ratios, and the two medians.
-    if (const auto ratio = medians.ratios.find("BM_Startup/"); ratio != medians.ratios.end())
-        std::printf("start-up/minimal: %.2f (medians %.1f and %.1f ms)\n", ratio->second,
-                    medians.seconds.at("BM_Startup/") * 1000, medians.minimalMs.at("BM_Startup/"));
+    if (const double ratio = medians.Counter("BM_Startup/", "ratio"); ratio > 0)
+        std::printf("start-up/minimal: %.2f (medians %.1f and %.1f ms)\n", ratio,
+                    medians.seconds.at("BM_Startup/") * 1000,
+                    medians.Counter("BM_Startup/", "minimal_ms"));
     const auto orvanel = medians.mebibytes.find("BM_PeakMemory/0");
     const auto minimal = medians.mebibytes.find("BM_PeakMemory/1");
     if (orvanel != medians.mebibytes.end() && minimal != medians.mebibytes.end()) {
