@@ -190,13 +190,12 @@ private:
 };
 
 // Lets the window handle what is queued, round after round, until a round
-// paints nothing more: what the user sees is then final. Paints the table if
-// nothing did. A timed step so ends with the window as the user sees it,
-// the table painted once.
-void Settle(Form1& form)
+// paints nothing more: what the user sees is then final. Paints the table's
+// viewport if nothing did. A timed step so ends with the window as the user
+// sees it, the table painted once.
+void Settle(QWidget& window, QWidget& table)
 {
-    QWidget& table = *form.G()->viewport();
-    const PaintCount all(form, table);
+    const PaintCount all(window, table);
     for (int round = 0; round < 10; ++round) {
         const int before = all.Paints();
         QCoreApplication::processEvents();
@@ -205,6 +204,11 @@ void Settle(Form1& form)
     }
     if (all.WidgetPaints() == 0)
         table.repaint();
+}
+
+void Settle(Form1& form)
+{
+    Settle(form, *form.G()->viewport());
 }
 
 // A shown window per folder size, with the folder opened and scanned once.
@@ -422,15 +426,7 @@ public:
     {
         m_rows.Show(shown);
         m_view.LayOut();
-        const int before = m_paints.WidgetPaints();
-        for (int round = 0; round < 10; ++round) {
-            const int paints = m_paints.Paints();
-            QCoreApplication::processEvents();
-            if (m_paints.Paints() == paints)
-                break;
-        }
-        if (m_paints.WidgetPaints() == before)
-            m_view.viewport()->repaint();
+        Settle(m_window, *m_view.viewport());
     }
 
 private:
@@ -445,7 +441,6 @@ private:
     StockRows m_rows;
     QWidget m_window;
     View m_view{&m_window};
-    PaintCount m_paints{m_window, *m_view.viewport()};
 };
 
 double SecondsSince(const timespec& start)

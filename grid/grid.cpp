@@ -1,6 +1,7 @@
 #include "grid.h"
 
 #include "focusdelegate.h"
+#include "fontfaces.h"
 #include "gridmodel.h"
 #include "tablecell.h"
 #include "twips.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
@@ -41,18 +41,8 @@ QFont Grid::ClassicFont()
     static const QStringList faces = [] {
         const QStringList wanted{u"MS Sans Serif"_s, u"Microsoft Sans Serif"_s, u"Segoe UI"_s,
                                  u"DejaVu Sans"_s, u"Liberation Sans"_s};
-        QStringList present;
-        for (QString family : QFontDatabase::families()) {
-            // "Family [Foundry]" where a family comes from several foundries
-            if (const qsizetype foundry = family.indexOf(u" ["_s); foundry > 0)
-                family.truncate(foundry);
-            present << family;
-        }
-        QStringList faces;
-        for (const QString& face : wanted)
-            if (present.contains(face, Qt::CaseInsensitive))
-                faces << face;
-        return faces.isEmpty() ? wanted : faces;
+        const QStringList present = FacesPresent(wanted);
+        return present.isEmpty() ? wanted : present;
     }();
     QFont font;
     font.setFamilies(faces);

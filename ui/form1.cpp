@@ -5,6 +5,7 @@
 #include "failure.h"
 #include "filelistbox.h"
 #include "folderlisting.h"
+#include "fontfaces.h"
 #include "grid.h"
 #include "headertable.h"
 #include "plaintext.h"
@@ -14,7 +15,6 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFontDatabase>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -23,7 +23,6 @@
 #include <QPushButton>
 #include <QTextBoundaryFinder>
 
-#include <algorithm>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -145,18 +144,16 @@ void UseSansDialogFont()
 {
 #ifdef Q_OS_WIN
     static const QStringList aliases{u"MS Shell Dlg"_s, u"MS Shell Dlg 2"_s};
-    static const QStringList faces{u"Segoe UI"_s, u"Tahoma"_s, u"Microsoft Sans Serif"_s,
-                                   u"DejaVu Sans"_s, u"Liberation Sans"_s};
-    const auto face = std::find_if(faces.begin(), faces.end(), [](const QString& family) {
-        return QFontDatabase::hasFamily(family);
-    });
-    if (face == faces.end())
+    static const QStringList faces =
+        FacesPresent({u"Segoe UI"_s, u"Tahoma"_s, u"Microsoft Sans Serif"_s, u"DejaVu Sans"_s,
+                      u"Liberation Sans"_s});
+    if (faces.isEmpty())
         return;
     for (const char* className : {static_cast<const char*>(nullptr), "QMessageBox"}) {
         QFont font = QApplication::font(className);
         if (!aliases.contains(font.family()))
             continue;
-        font.setFamilies({*face});
+        font.setFamilies({faces.first()});
         QApplication::setFont(font, className);
     }
 #endif
