@@ -531,14 +531,13 @@ double RunProcess(const char* program, const QString& scanFolder, long& peakKiB)
     posix_spawn_file_actions_addchdir_np(&actions,
                                          QFile::encodeName(emptyFolder.path()).constData());
     timespec start{};
-    timespec end{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     pid_t child = 0;
     if (posix_spawn(&child, program, &actions, nullptr, argv, envp.data()) != 0)
         qFatal("cannot start %s", program);
     int status = 0;
     waitpid(child, &status, 0);
-    clock_gettime(CLOCK_MONOTONIC, &end);
+    const double seconds = SecondsSince(start);
     posix_spawn_file_actions_destroy(&actions);
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
         qFatal("%s did not exit cleanly", program);
@@ -546,7 +545,7 @@ double RunProcess(const char* program, const QString& scanFolder, long& peakKiB)
     if (!peak.open(QIODevice::ReadOnly))
         qFatal("%s did not tell its peak memory", program);
     peakKiB = peak.readAll().toLong();
-    return double(end.tv_sec - start.tv_sec) + double(end.tv_nsec - start.tv_nsec) / 1e9;
+    return seconds;
 }
 
 const char* ProgramOf(benchmark::State& state)
