@@ -5,6 +5,7 @@
 #include "headerfile.h"
 #include "headertext.h"
 #include "nativename.h"
+#include "openfolder.h"
 #include "paths.h"
 #include "tablecell.h"
 
@@ -12,16 +13,11 @@
 #include <QJsonObject>
 #include <QStringEncoder>
 
+#include <iterator>
+#include <memory>
 #include <set>
 #include <utility>
 #include <vector>
-
-#ifdef Q_OS_WIN
-#include <string>
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#endif
 
 using namespace Qt::StringLiterals;
 
@@ -32,40 +28,6 @@ namespace {
 QString Hex(QByteArrayView bytes)
 {
     return QString::fromLatin1(bytes.toByteArray().toHex()).toUpper();
-}
-
-// Whether a subfolder is a link (or, on Windows, a junction): not followed,
-// so that a tree is listed as it is and a loop of links ends.
-bool IsLink(const QByteArray& folder)
-{
-#ifdef Q_OS_WIN
-    const std::wstring path = QString::fromUtf8(folder).toStdWString();
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
-#else
-    struct stat status
-    {
-    };
-    return ::lstat(folder.constData(), &status) == 0 && S_ISLNK(status.st_mode);
-#endif
-}
-
-// What tells a folder from every other: its device and inode on Unix, so
-// that a folder reached twice (a bind mount inside itself) is listed once;
-// its path on Windows, where nothing is followed into.
-QByteArray FolderIdentity(const QByteArray& folder)
-{
-#ifdef Q_OS_WIN
-    return folder;
-#else
-    struct stat status
-    {
-    };
-    if (::stat(folder.constData(), &status) != 0)
-        return folder;
-    return QByteArray::number(quint64(status.st_dev)) + ':' +
-           QByteArray::number(quint64(status.st_ino));
-#endif
 }
 
 class Writer
@@ -194,6 +156,26 @@ constexpr qint64 filesBetweenReports = 256;
 
 } // namespace
 
+namespace {
+
+// A folder still to be listed: a root by its path, or a subfolder of a
+// folder held open, with what its parent's listing saw of it.
+struct Pending
+{
+    QByteArray root;
+    std::shared_ptr<const OpenFolder> parent;
+    QByteArray name;
+    OpenFolder::Identity listed;
+};
+
+OpenFolder Open(const Pending& pending)
+{
+    return pending.parent ? pending.parent->Subfolder(pending.name, pending.listed)
+                          : OpenFolder::AtPath(pending.root);
+}
+
+} // namespace
+
 bool List(const QList<QByteArray>& folders, const Options& options, const Sinks& sinks)
 {
     const auto stopped = [&sinks] { return sinks.stopped && sinks.stopped(); };
@@ -202,41 +184,60 @@ bool List(const QList<QByteArray>& folders, const Options& options, const Sinks&
     bool whole = true;
     qint64 foldersRead = 0;
     qint64 filesRead = 0;
-    std::set<QByteArray> listed;
-    QByteArray path;
+    // A folder reached twice (a bind mount inside itself) is listed once.
+    std::set<OpenFolder::Identity> listed;
     for (const QByteArray& root : folders) {
-        std::vector<QByteArray> pending{root};
+        // Depth first, each subfolder opened from its parent, which stays
+        // open until its last subfolder is: as many folders are held open
+        // as the tree is deep.
+        std::vector<Pending> pending;
+        pending.push_back({root, {}, {}, {}});
         while (!pending.empty()) {
             if (stopped())
                 return false;
-            const QByteArray folder = std::move(pending.back());
+            const Pending next = std::move(pending.back());
             pending.pop_back();
-            if (!listed.insert(FolderIdentity(folder)).second)
-                continue;
+            std::shared_ptr<const OpenFolder> folder;
             FolderEntries entries;
             try {
-                entries = ReadFolder(folder);
+                folder = std::make_shared<const OpenFolder>(Open(next));
+                if (!listed.insert(folder->Id()).second)
+                    continue;
+                entries = folder->Read();
             } catch (const Failure& failure) {
                 sinks.problem(failure.Message());
                 whole = false;
                 continue;
             }
             ++foldersRead;
+            // Each subfolder as the listing saw it, before anything else is
+            // done: what it is when the walk comes to it is checked against
+            // that. Links to folders are not followed.
+            std::vector<Pending> subfolders;
+            if (options.recursive) {
+                entries.folders.Sort();
+                for (qsizetype i = 0; i < entries.folders.Count(); ++i) {
+                    const QByteArrayView name = entries.folders.Native(i);
+                    OpenFolder::Identity identity;
+                    if (folder->SubfolderIdentity(name, identity))
+                        subfolders.push_back({{}, folder, name.toByteArray(), identity});
+                }
+            }
+            const QByteArray& path = folder->NativePath();
             NameList& files = entries.files;
             files.KeepMatching(u"*.3dz");
             files.Sort();
             for (qsizetype i = 0; i < files.Count(); ++i) {
                 if (stopped())
                     return false;
-                SetFullPath(path, folder, files.Native(i));
                 try {
-                    HeaderFile file(path);
+                    HeaderFile file(*folder, files.Native(i));
                     const HeaderDetails details = ReadHeaderDetails(file);
                     file.Close();
-                    writer.File(folder, files.Native(i), details);
+                    writer.File(path, files.Native(i), details);
                 } catch (const Failure& failure) {
                     sinks.problem(failure.Message());
-                    writer.Failed(folder, files.Native(i), failure.Message());
+                    writer.Failed(path, files.Native(i), failure.Message());
                     whole = false;
                 }
                 ++filesRead;
@@ -245,16 +246,8 @@ bool List(const QList<QByteArray>& folders, const Options& options, const Sinks&
             }
             if (sinks.progress)
                 sinks.progress(foldersRead, filesRead);
-            if (!options.recursive)
-                continue;
-            // Subfolders in the listing's order, the first listed first.
-            NameList& subfolders = entries.folders;
-            subfolders.Sort();
-            for (qsizetype i = subfolders.Count() - 1; i >= 0; --i) {
-                QByteArray subfolder = SubfolderPath(folder, subfolders.Native(i));
-                if (!IsLink(subfolder))
-                    pending.push_back(std::move(subfolder));
-            }
+            pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),
+                           std::make_move_iterator(subfolders.rend()));
         }
     }
     return whole;

@@ -19,6 +19,7 @@
 #define isatty _isatty
 #define fileno _fileno
 #else
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -110,6 +111,15 @@ int main(int argc, char* argv[])
     _setmode(_fileno(stderr), _O_BINARY);
 #else
     std::signal(SIGPIPE, SIG_DFL);
+    // A walk holds a folder open for each level of the tree it is in: a
+    // deep tree must not run out of descriptors at the usual soft limit.
+    struct rlimit files
+    {
+    };
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
 #endif
     CatchInterrupt();
     QCoreApplication app(argc, argv);

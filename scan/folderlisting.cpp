@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -58,7 +59,7 @@ Kind KindOf(DIR* dir, const dirent* entry)
                                      : Kind::Other;
 }
 
-DIR* OpenFolder(const QByteArray& folder)
+DIR* OpenDir(const QByteArray& folder)
 {
     for (int tries = 0;; ++tries) {
         DIR* dir = ::opendir(folder.constData());
@@ -89,12 +90,14 @@ int FolderListingsMade()
     return listingsMade;
 }
 
-FolderEntries ReadFolder(const QByteArray& nativeFolder)
+#ifdef Q_OS_UNIX
+namespace {
+
+FolderEntries ReadEntries(DIR* opened, const QByteArray& nativeFolder)
 {
     ++listingsMade;
     FolderEntries entries;
-#ifdef Q_OS_UNIX
-    const std::unique_ptr<DIR, int (*)(DIR*)> dir(OpenFolder(nativeFolder), &::closedir);
+    const std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, &::closedir);
     if (!dir)
         CannotRead(nativeFolder, SystemErrorText(errno));
     for (;;) {
@@ -117,7 +120,33 @@ FolderEntries ReadFolder(const QByteArray& nativeFolder)
             break;
         }
     }
+    return entries;
+}
+
+} // namespace
+
+FolderEntries ReadFolder(const QByteArray& nativeFolder)
+{
+    return ReadEntries(OpenDir(nativeFolder), nativeFolder);
+}
+
+FolderEntries ReadFolderAt(int descriptor, const QByteArray& nativeFolder)
+{
+    // The listing reads through a descriptor of its own, which it closes.
+    const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    DIR* dir = own == -1 ? nullptr : ::fdopendir(own);
+    if (own != -1 && !dir) {
+        const int error = errno;
+        ::close(own);
+        errno = error;
+    }
+    return ReadEntries(dir, nativeFolder);
+}
 #else
+FolderEntries ReadFolder(const QByteArray& nativeFolder)
+{
+    ++listingsMade;
+    FolderEntries entries;
     std::wstring pattern = QString::fromUtf8(nativeFolder).toStdWString();
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/')
         pattern += L'\\';
@@ -153,6 +182,6 @@ FolderEntries ReadFolder(const QByteArray& nativeFolder)
     } while (FindNextFileW(found, &data));
     if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES)
         CannotRead(nativeFolder, WindowsErrorText(error));
-#endif
     return entries;
 }
+#endif

@@ -18,6 +18,12 @@ struct FolderEntries
 // the folder when it cannot be read.
 FolderEntries ReadFolder(const QByteArray& nativeFolder);
 
+#ifdef Q_OS_UNIX
+// The same for the folder open at `descriptor`, which stays open; the
+// folder's path names it in a Failure.
+FolderEntries ReadFolderAt(int descriptor, const QByteArray& nativeFolder);
+#endif
+
 // How many folder listings the process has made, for tests that check a
 // folder is read once.
 int FolderListingsMade();

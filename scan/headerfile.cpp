@@ -3,6 +3,8 @@
 #include "failure.h"
 #include "interrupted.h"
 #include "nativename.h"
+#include "openfolder.h"
+#include "paths.h"
 
 #include <cerrno>
 #include <chrono>
@@ -36,14 +38,14 @@ HeaderFileHooks& Hooks()
 // under a lease (a Samba or NFS server holds one on a file that a client has
 // open) answers EWOULDBLOCK to such an open until the server has broken the
 // lease, which takes it a moment: the open is tried again for a while.
-int OpenNonBlocking(const QByteArray& nativePath)
+int OpenNonBlocking(int folderDescriptor, const char* name)
 {
     using namespace std::chrono;
     constexpr auto pause = milliseconds(10);
     const auto deadline = steady_clock::now() + milliseconds(leaseWaitMilliseconds);
     for (;;) {
-        const int fd = RetryInterrupted([&nativePath] {
-            return ::open(nativePath.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        const int fd = RetryInterrupted([&] {
+            return ::openat(folderDescriptor, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         });
         if (fd != -1 || (errno != EWOULDBLOCK && errno != EAGAIN) ||
             steady_clock::now() >= deadline)
@@ -66,6 +68,25 @@ ScopedHeaderFileHooks::~ScopedHeaderFileHooks()
 }
 
 HeaderFile::HeaderFile(QByteArray nativePath) : m_path(std::move(nativePath))
+{
+#ifdef Q_OS_WIN
+    Open(0, nullptr);
+#else
+    Open(AT_FDCWD, m_path.constData());
+#endif
+}
+
+HeaderFile::HeaderFile(const OpenFolder& folder, QByteArrayView name)
+    : m_path(FullPath(folder.NativePath(), name))
+{
+#ifdef Q_OS_WIN
+    Open(0, nullptr);
+#else
+    Open(folder.Descriptor(), name.toByteArray().constData());
+#endif
+}
+
+void HeaderFile::Open([[maybe_unused]] int folderDescriptor, [[maybe_unused]] const char* name)
 {
     if (const HeaderFileHooks& hooks = Hooks(); hooks.beforeOpen)
         hooks.beforeOpen(m_path);
@@ -97,7 +118,7 @@ HeaderFile::HeaderFile(QByteArray nativePath) : m_path(std::move(nativePath))
 #else
     // The type is checked on the open descriptor, so nothing can swap in
     // another between the check and the read.
-    const int fd = OpenNonBlocking(m_path);
+    const int fd = OpenNonBlocking(folderDescriptor, name);
     struct stat status
     {
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QtGlobal>
 
 #include <functional>
@@ -28,11 +29,15 @@ public:
 // file opens: a folder, pipe, socket or device in its place is a Failure, and
 // a pipe cannot make the open wait. Paths are native: on Unix the bytes as
 // the folder gave them, on Windows UTF-8.
+class OpenFolder;
+
 class HeaderFile
 {
 public:
     // Throws Failure naming the path and the system's reason.
     explicit HeaderFile(QByteArray nativePath);
+    // The file `name` of a folder held open, opened relative to it on Unix.
+    HeaderFile(const OpenFolder& folder, QByteArrayView name);
     ~HeaderFile();
     Q_DISABLE_COPY_MOVE(HeaderFile)
 
@@ -46,6 +51,7 @@ public:
     const QByteArray& NativePath() const { return m_path; }
 
 private:
+    void Open(int folderDescriptor, const char* name);
     [[noreturn]] void ReadFailed(const QString& reason) const;
 
     QByteArray m_path;

@@ -324,6 +324,18 @@ public:
 
     bool Opened() const { return m_fd != -1; }
     const QString& Error() const { return m_error; }
+    // Waits until someone tries to open the file, which breaks the lease;
+    // false when nobody has within `timeout`.
+    bool AwaitOpen(std::chrono::milliseconds timeout) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (::fcntl(m_fd, F_GETLEASE) == F_WRLCK) {
+            if (std::chrono::steady_clock::now() >= deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
+    }
 
 private:
     sighandler_t m_oldHandler;

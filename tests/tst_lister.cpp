@@ -34,6 +34,8 @@ private Q_SLOTS:
     void formats();
     void recursionSkipsHiddenFoldersAndLinks();
     void aFolderReachedTwiceIsListedOnce();
+    void aFolderSwappedDuringTheWalkIsNotEntered_data();
+    void aFolderSwappedDuringTheWalkIsNotEntered();
     void aFailingFileIsToldAndTheRunGoesOn();
     void exitStatuses_data();
     void exitStatuses();
@@ -159,6 +161,57 @@ void ListerTest::aFolderReachedTwiceIsListedOnce()
     QCOMPARE(run.out, u"bound\tt.3dz\tTOP\nbound/a\ta.3dz\tAY\n"_s);
 #else
     QSKIP("bind mounts are Linux's");
+#endif
+}
+
+void ListerTest::aFolderSwappedDuringTheWalkIsNotEntered_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("a link to a folder outside the tree")
+        << true << u"it was replaced by a link after its folder was listed, and is not followed"_s;
+    QTest::newRow("a folder from outside moved in")
+        << false << u"it was replaced by another folder after its folder was listed"_s;
+}
+
+// Someone who can write inside a tree swaps a subfolder, after its parent
+// was listed and before the walk enters it, for a link to a folder outside
+// the tree or for another folder. A write lease on the parent's first file
+// holds the walk at that point, and tells the test when it is there.
+void ListerTest::aFolderSwappedDuringTheWalkIsNotEntered()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(bool, link);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString tree = dir.filePath(u"tree"_s);
+    const QString outside = dir.filePath(u"outside"_s);
+    QVERIFY(Populate(tree, {{"a.3dz", "AY"}, {"b.3dz", "BEE"}}));
+    QVERIFY(Populate(tree + u"/sub"_s, {{"s.3dz", "SUB"}}));
+    QVERIFY(Populate(outside, {{"secret.3dz", "SECRET"}}));
+    const Fixture::WriteLease lease(QFile::encodeName(tree + u"/a.3dz"_s),
+                                    std::chrono::milliseconds(3000));
+    if (!lease.Error().isEmpty())
+        QSKIP(qPrintable(u"no write lease here: "_s + lease.Error()));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(ORVANEL_LIST), {u"-r"_s, u"--no-titles"_s, u"tree"_s});
+    QVERIFY(lease.AwaitOpen(std::chrono::milliseconds(20000)));
+    const QByteArray sub = QFile::encodeName(tree + u"/sub"_s);
+    QCOMPARE(::rename(sub.constData(), QByteArray(sub + ".gone").constData()), 0);
+    if (link)
+        QCOMPARE(::symlink(QFile::encodeName(outside).constData(), sub.constData()), 0);
+    else
+        QCOMPARE(::rename(QFile::encodeName(outside).constData(), sub.constData()), 0);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
+             u"tree\ta.3dz\tAY\ntree\tb.3dz\tBEE\n"_s);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+             u"orvanel-list: Cannot read the folder “tree/sub”: %1.\n"_s.arg(reason));
+#else
+    QSKIP("leases as Linux has them");
 #endif
 }
 

@@ -1,0 +1,232 @@
+#include "openfolder.h"
+
+#include "failure.h"
+#include "interrupted.h"
+#include "nativename.h"
+#include "paths.h"
+
+#include <utility>
+
+#ifdef Q_OS_WIN
+#include <string>
+#include <windows.h>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+[[noreturn]] void CannotRead(const QByteArray& folder, const QString& reason)
+{
+    const QString shown = DisplayName(folder);
+    throw Failure(Orvanel::tr("Cannot read the folder “%1”: %2.").arg(shown, reason), shown);
+}
+
+QString BecameALink()
+{
+    return Orvanel::tr(
+        "it was replaced by a link after its folder was listed, and is not followed");
+}
+
+QString BecameAnother()
+{
+    return Orvanel::tr("it was replaced by another folder after its folder was listed");
+}
+
+#ifdef Q_OS_UNIX
+OpenFolder::Identity IdentityOf(const struct stat& status)
+{
+    return {quint64(status.st_dev), quint64(status.st_ino)};
+}
+#else
+std::wstring WidePath(const QByteArray& nativePath)
+{
+    return QString::fromUtf8(nativePath).toStdWString();
+}
+#endif
+
+} // namespace
+
+OpenFolder::OpenFolder(QByteArray nativePath) : m_path(std::move(nativePath)) {}
+
+OpenFolder::OpenFolder(OpenFolder&& other) noexcept
+    : m_path(std::move(other.m_path)), m_identity(other.m_identity)
+{
+#ifdef Q_OS_WIN
+    m_handle = std::exchange(other.m_handle, nullptr);
+#else
+    m_fd = std::exchange(other.m_fd, -1);
+#endif
+}
+
+OpenFolder::~OpenFolder()
+{
+#ifdef Q_OS_WIN
+    if (m_handle)
+        CloseHandle(m_handle);
+#else
+    if (m_fd != -1)
+        ::close(m_fd);
+#endif
+}
+
+#ifdef Q_OS_UNIX
+
+OpenFolder OpenFolder::AtPath(QByteArray nativePath)
+{
+    OpenFolder folder(std::move(nativePath));
+    folder.m_fd = RetryInterrupted([&folder] {
+        return ::open(folder.m_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY);
+    });
+    struct stat status
+    {
+    };
+    if (folder.m_fd == -1 || ::fstat(folder.m_fd, &status) != 0)
+        CannotRead(folder.m_path, SystemErrorText(errno));
+    folder.m_identity = IdentityOf(status);
+    return folder;
+}
+
+bool OpenFolder::SubfolderIdentity(QByteArrayView name, Identity& identity) const
+{
+    const QByteArray entry = name.toByteArray();
+    struct stat status
+    {
+    };
+    if (RetryInterrupted([&] {
+            return ::fstatat(m_fd, entry.constData(), &status, AT_SYMLINK_NOFOLLOW);
+        }) != 0 ||
+        !S_ISDIR(status.st_mode))
+        return false;
+    identity = IdentityOf(status);
+    return true;
+}
+
+OpenFolder OpenFolder::Subfolder(QByteArrayView name, const Identity& listed) const
+{
+    const QByteArray entry = name.toByteArray();
+    OpenFolder folder(SubfolderPath(m_path, name));
+    // O_NOFOLLOW: a link put in the folder's place is refused by the open
+    // itself, so that nothing can be swapped in between a check and the open.
+    folder.m_fd = RetryInterrupted([&] {
+        return ::openat(m_fd, entry.constData(),
+                        O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    });
+    if (folder.m_fd == -1) {
+        const int error = errno;
+        struct stat status
+        {
+        };
+        if (::fstatat(m_fd, entry.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(status.st_mode))
+            CannotRead(folder.m_path, BecameALink());
+        CannotRead(folder.m_path, SystemErrorText(error));
+    }
+    struct stat status
+    {
+    };
+    if (::fstat(folder.m_fd, &status) != 0)
+        CannotRead(folder.m_path, SystemErrorText(errno));
+    folder.m_identity = IdentityOf(status);
+    if (folder.m_identity != listed)
+        CannotRead(folder.m_path, BecameAnother());
+    return folder;
+}
+
+FolderEntries OpenFolder::Read() const
+{
+    return ReadFolderAt(m_fd, m_path);
+}
+
+#else
+
+namespace {
+
+// Opened without FILE_SHARE_DELETE, the folder cannot be renamed, removed or
+// replaced while it is held, nor can any folder above it be renamed.
+// FILE_FLAG_OPEN_REPARSE_POINT opens a link or junction itself, so that it
+// can be told from a folder at the moment of the open.
+HANDLE OpenHandle(const QByteArray& nativePath, BY_HANDLE_FILE_INFORMATION& info, DWORD& error)
+{
+    const std::wstring path = WidePath(nativePath);
+    HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return nullptr;
+    }
+    if (!GetFileInformationByHandle(handle, &info)) {
+        error = GetLastError();
+        CloseHandle(handle);
+        return nullptr;
+    }
+    return handle;
+}
+
+OpenFolder::Identity IdentityOf(const BY_HANDLE_FILE_INFORMATION& info)
+{
+    return {quint64(info.dwVolumeSerialNumber),
+            (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+} // namespace
+
+OpenFolder OpenFolder::AtPath(QByteArray nativePath)
+{
+    OpenFolder folder(std::move(nativePath));
+    BY_HANDLE_FILE_INFORMATION info{};
+    // The folder as named: a link given by the caller is followed.
+    const std::wstring path = WidePath(folder.m_path);
+    HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        CannotRead(folder.m_path, WindowsErrorText(GetLastError()));
+    folder.m_handle = handle;
+    if (!GetFileInformationByHandle(handle, &info))
+        CannotRead(folder.m_path, WindowsErrorText(GetLastError()));
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        CannotRead(folder.m_path, WindowsErrorText(ERROR_DIRECTORY));
+    folder.m_identity = IdentityOf(info);
+    return folder;
+}
+
+bool OpenFolder::SubfolderIdentity(QByteArrayView name, Identity& identity) const
+{
+    const std::wstring path = WidePath(SubfolderPath(m_path, name));
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    // Windows' listing gives no file index: the open checks what it finds.
+    identity = {};
+    return true;
+}
+
+OpenFolder OpenFolder::Subfolder(QByteArrayView name, const Identity&) const
+{
+    OpenFolder folder(SubfolderPath(m_path, name));
+    BY_HANDLE_FILE_INFORMATION info{};
+    DWORD error = 0;
+    folder.m_handle = OpenHandle(folder.m_path, info, error);
+    if (!folder.m_handle)
+        CannotRead(folder.m_path, WindowsErrorText(error));
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        CannotRead(folder.m_path, BecameALink());
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        CannotRead(folder.m_path, BecameAnother());
+    folder.m_identity = IdentityOf(info);
+    return folder;
+}
+
+FolderEntries OpenFolder::Read() const
+{
+    // Held open, the folder listed by its path is the one that was opened.
+    return ReadFolder(m_path);
+}
+
+#endif
