@@ -15,12 +15,40 @@ QString Quoted(const QString& text, QStringView special)
     return u'"' + quoted + u'"';
 }
 
+char16_t Code(QChar c)
+{
+    return c.unicode();
+}
+
+char16_t Code(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+template <typename Text> bool StartsLikeAFormula(const Text& cell)
+{
+    if (cell.isEmpty())
+        return false;
+    const char16_t first = Code(cell.front());
+    if (first == u'\t' || first == u'\r' || first == u'\'')
+        return true;
+    for (const auto c : cell) {
+        if (const char16_t code = Code(c); code != u' ')
+            return code == u'=' || code == u'+' || code == u'-' || code == u'@';
+    }
+    return false;
+}
+
 } // namespace
+
+bool NeedsTextMark(QByteArrayView utf8)
+{
+    return StartsLikeAFormula(utf8);
+}
 
 QString FormulaSafe(const QString& cell)
 {
-    const bool formula = !cell.isEmpty() && QStringView(u"=+-@").contains(cell.front());
-    return formula ? u'\'' + cell : cell;
+    return StartsLikeAFormula(cell) ? u'\'' + cell : cell;
 }
 
 QString TsvCell(const QString& cell)
@@ -28,7 +56,94 @@ QString TsvCell(const QString& cell)
     return Quoted(FormulaSafe(cell), u"\t\n\r\"");
 }
 
-QString CsvCell(const QString& cell)
+qsizetype Utf8SequenceLength(QByteArrayView bytes)
 {
-    return Quoted(FormulaSafe(cell), u",\n\r\"");
+    if (bytes.isEmpty())
+        return 0;
+    const auto at = [&bytes](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = at(0);
+    if (lead < 0x80)
+        return 1;
+    // Unicode's table of well-formed sequences: no overlong forms, no
+    // surrogates, nothing above U+10FFFF.
+    qsizetype length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (bytes.size() < length || at(1) < low || at(1) > high)
+        return 0;
+    for (qsizetype i = 2; i < length; ++i)
+        if (at(i) < 0x80 || at(i) > 0xBF)
+            return 0;
+    return length;
+}
+
+void AppendTsvCell(QByteArray& line, QByteArrayView bytes)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (qsizetype i = 0; i < bytes.size();) {
+        const char c = bytes[i];
+        switch (c) {
+        case '\t':
+            line += "\\t";
+            ++i;
+            continue;
+        case '\n':
+            line += "\\n";
+            ++i;
+            continue;
+        case '\r':
+            line += "\\r";
+            ++i;
+            continue;
+        case '\\':
+            line += "\\\\";
+            ++i;
+            continue;
+        default:
+            break;
+        }
+        const qsizetype length = Utf8SequenceLength(bytes.sliced(i));
+        if (length == 0) {
+            const auto byte = static_cast<unsigned char>(c);
+            line += "\\x";
+            line += hex[byte >> 4];
+            line += hex[byte & 0xF];
+            ++i;
+            continue;
+        }
+        line += bytes.sliced(i, length);
+        i += length;
+    }
+}
+
+void AppendCsvCell(QByteArray& line, QByteArrayView bytes)
+{
+    const bool mark = NeedsTextMark(bytes);
+    const bool quote = std::any_of(bytes.begin(), bytes.end(), [](char c) {
+        return c == ',' || c == '"' || c == '\n' || c == '\r';
+    });
+    if (quote)
+        line += '"';
+    if (mark)
+        line += '\'';
+    for (const char c : bytes) {
+        if (c == '"')
+            line += '"';
+        line += c;
+    }
+    if (quote)
+        line += '"';
 }

@@ -11,7 +11,6 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QStringEncoder>
 
 #include <iterator>
 #include <memory>
@@ -19,15 +18,22 @@
 #include <utility>
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <string>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace Lister {
 
 namespace {
 
-QString Hex(QByteArrayView bytes)
+QByteArray Hex(QByteArrayView bytes)
 {
-    return QString::fromLatin1(bytes.toByteArray().toHex()).toUpper();
+    return bytes.toByteArray().toHex().toUpper();
 }
 
 class Writer
@@ -41,52 +47,73 @@ public:
     {
         if (!m_options.titles || m_options.format == Format::Json)
             return;
-        QStringList cells;
+        StartLine();
         if (m_withFolder)
-            cells << Orvanel::tr("Folder");
-        cells << Orvanel::tr("3dz/ter file") << Orvanel::tr("TPC file in header");
+            TextCell(Orvanel::tr("Folder"));
+        TextCell(Orvanel::tr("3dz/ter file"));
+        TextCell(Orvanel::tr("TPC file in header"));
         if (m_options.hex)
-            cells << Orvanel::tr("Header bytes");
-        Line(cells);
+            TextCell(Orvanel::tr("Header bytes"));
+        EndLine();
     }
 
-    void File(const QByteArray& folder, QByteArrayView name, const HeaderDetails& details)
+    void File(QByteArrayView folder, QByteArrayView name, QByteArrayView path,
+              const HeaderDetails& details)
     {
         if (m_options.format == Format::Json) {
-            QJsonObject object = Object(folder, name);
+            QJsonObject object = Object(folder, name, path);
             object[u"text"_s] = HeaderTextOfField(details.Field());
-            object[u"bytes"_s] = Hex(details.Field());
+            object[u"bytes"_s] = QString::fromLatin1(Hex(details.Field()));
             object[u"size"_s] = double(details.fileSize);
             Json(object);
             return;
         }
         StartLine();
         if (m_withFolder)
-            QuotedCell(FolderCell(folder));
-        Cell(DisplayName(name));
-        Cell(HeaderTextOfField(details.Field()));
+            Cell(folder);
+        Cell(name);
+        TextCell(HeaderTextOfField(details.Field()));
         if (m_options.hex)
             Cell(Hex(details.Field()));
         EndLine();
     }
 
-    void Failed(const QByteArray& folder, QByteArrayView name, const QString& message)
+    void FileFailed(QByteArrayView folder, QByteArrayView name, QByteArrayView path,
+                    const QString& message)
     {
         if (m_options.format != Format::Json)
             return;
-        QJsonObject object = Object(folder, name);
+        QJsonObject object = Object(folder, name, path);
+        object[u"error"_s] = message;
+        Json(object);
+    }
+
+    void FolderFailed(QByteArrayView folder, const QString& message)
+    {
+        if (m_options.format != Format::Json)
+            return;
+        QJsonObject object;
+        Name(object, u"folder"_s, folder);
         object[u"error"_s] = message;
         Json(object);
     }
 
 private:
-    QJsonObject Object(const QByteArray& folder, QByteArrayView name) const
+    // A name as JSON has it: the real name, and its bytes in hexadecimal
+    // when they are not UTF-8 (the text then has U+FFFD for them).
+    static void Name(QJsonObject& object, const QString& key, QByteArrayView native)
+    {
+        object[key] = DecodedName(native);
+        if (!native.isValidUtf8())
+            object[key + u"_bytes"_s] = QString::fromLatin1(Hex(native));
+    }
+
+    static QJsonObject Object(QByteArrayView folder, QByteArrayView name, QByteArrayView path)
     {
         QJsonObject object;
-        object[u"folder"_s] = DisplayName(folder);
-        object[u"name"_s] = DisplayName(name);
-        if (!name.isValidUtf8())
-            object[u"name_bytes"_s] = Hex(name);
+        Name(object, u"folder"_s, folder);
+        Name(object, u"name"_s, name);
+        Name(object, u"path"_s, path);
         return object;
     }
 
@@ -95,68 +122,43 @@ private:
         m_sinks.output(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
     }
 
-    void Line(const QStringList& cells)
-    {
-        StartLine();
-        for (const QString& cell : cells)
-            Cell(cell);
-        EndLine();
-    }
-
-    // A line is made in one text and one byte buffer kept from line to line:
-    // a folder of 32,766 files must not cost six allocations a file.
+    // A line is made in one buffer kept from line to line.
     void StartLine()
     {
         m_line.clear();
         m_cells = 0;
     }
-    QString Quoted(const QString& cell) const
+    void Cell(QByteArrayView bytes)
     {
-        return m_options.format == Format::Csv ? CsvCell(cell) : TsvCell(cell);
-    }
-    void Cell(const QString& cell) { QuotedCell(Quoted(cell)); }
-    void QuotedCell(const QString& quoted)
-    {
+        const bool csv = m_options.format == Format::Csv;
         if (m_cells++ > 0)
-            m_line += m_options.format == Format::Csv ? u',' : u'\t';
-        m_line += quoted;
+            m_line += csv ? ',' : '\t';
+        if (csv)
+            AppendCsvCell(m_line, bytes);
+        else
+            AppendTsvCell(m_line, bytes);
+    }
+    void TextCell(const QString& text)
+    {
+        m_utf8 = text.toUtf8();
+        Cell(m_utf8);
     }
     void EndLine()
     {
-        m_line += m_options.format == Format::Csv ? u"\r\n"_s : u"\n"_s;
-        QStringEncoder encoder(QStringConverter::Utf8);
-        m_bytes.resize(encoder.requiredSpace(m_line.size()));
-        char* end = encoder.appendToBuffer(m_bytes.data(), m_line);
-        m_bytes.truncate(end - m_bytes.constData());
-        m_sinks.output(m_bytes);
-    }
-
-    // Every file of a folder names it: its cell is made once a folder.
-    const QString& FolderCell(const QByteArray& folder)
-    {
-        if (folder != m_folder || m_folderCell.isNull()) {
-            m_folder = folder;
-            m_folderCell = Quoted(DisplayName(folder));
-        }
-        return m_folderCell;
+        m_line += m_options.format == Format::Csv ? "\r\n" : "\n";
+        m_sinks.output(m_line);
     }
 
     const Options& m_options;
     const Sinks& m_sinks;
     bool m_withFolder;
-    QString m_line;
+    QByteArray m_line;
+    QByteArray m_utf8;
     qsizetype m_cells = 0;
-    QByteArray m_bytes;
-    QByteArray m_folder;
-    QString m_folderCell;
 };
 
 // How many files of one folder are read between two progress reports.
 constexpr qint64 filesBetweenReports = 256;
-
-} // namespace
-
-namespace {
 
 // A folder still to be listed: a root by its path, or a subfolder of a
 // folder held open, with what its parent's listing saw of it.
@@ -166,6 +168,7 @@ struct Pending
     std::shared_ptr<const OpenFolder> parent;
     QByteArray name;
     OpenFolder::Identity listed;
+    int depth = 0;
 };
 
 OpenFolder Open(const Pending& pending)
@@ -174,24 +177,75 @@ OpenFolder Open(const Pending& pending)
                           : OpenFolder::AtPath(pending.root);
 }
 
+// Whether an argument names a file rather than a folder; one that names
+// nothing is taken as a folder, so that the message says "folder".
+bool IsFile(const QByteArray& path)
+{
+#ifdef Q_OS_WIN
+    const std::wstring wide = QString::fromUtf8(path).toStdWString();
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+#else
+    struct stat status
+    {
+    };
+    return ::stat(path.constData(), &status) == 0 && !S_ISDIR(status.st_mode);
+#endif
+}
+
+// The folder part of a file argument as it was given ("." for none), and
+// its name.
+std::pair<QByteArray, QByteArray> SplitFileArgument(const QByteArray& path)
+{
+    qsizetype at = path.size();
+    while (at > 0 && !IsPathSeparator(path[at - 1]))
+        --at;
+    if (at == 0)
+        return {QByteArray("."), path};
+    qsizetype end = at - 1;
+    while (end > 0 && IsPathSeparator(path[end - 1]))
+        --end;
+    return {end == 0 ? path.first(1) : path.first(end), path.mid(at)};
+}
+
 } // namespace
 
-bool List(const QList<QByteArray>& folders, const Options& options, const Sinks& sinks)
+bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& sinks)
 {
     const auto stopped = [&sinks] { return sinks.stopped && sinks.stopped(); };
-    Writer writer(options, sinks, options.recursive || folders.size() > 1);
+    Writer writer(options, sinks, options.recursive || paths.size() > 1);
     writer.Titles();
     bool whole = true;
     qint64 foldersRead = 0;
     qint64 filesRead = 0;
+    const auto read = [&](HeaderFile& file, QByteArrayView folder, QByteArrayView name) {
+        const HeaderDetails details = ReadHeaderDetails(file);
+        file.Close();
+        writer.File(folder, name, file.NativePath(), details);
+    };
     // A folder reached twice (a bind mount inside itself) is listed once.
     std::set<OpenFolder::Identity> listed;
-    for (const QByteArray& root : folders) {
+    for (const QByteArray& root : paths) {
+        if (stopped())
+            return false;
+        if (IsFile(root)) {
+            const auto [folder, name] = SplitFileArgument(root);
+            try {
+                HeaderFile file(root);
+                read(file, folder, name);
+            } catch (const Failure& failure) {
+                sinks.problem(failure.Message());
+                writer.FileFailed(folder, name, root, failure.Message());
+                whole = false;
+            }
+            ++filesRead;
+            continue;
+        }
         // Depth first, each subfolder opened from its parent, which stays
         // open until its last subfolder is: as many folders are held open
         // as the tree is deep.
         std::vector<Pending> pending;
-        pending.push_back({root, {}, {}, {}});
+        pending.push_back({root, {}, {}, {}, 0});
         while (!pending.empty()) {
             if (stopped())
                 return false;
@@ -206,6 +260,11 @@ bool List(const QList<QByteArray>& folders, const Options& options, const Sinks&
                 entries = folder->Read();
             } catch (const Failure& failure) {
                 sinks.problem(failure.Message());
+                writer.FolderFailed(folder ? folder->NativePath()
+                                    : next.parent
+                                        ? SubfolderPath(next.parent->NativePath(), next.name)
+                                        : next.root,
+                                    failure.Message());
                 whole = false;
                 continue;
             }
@@ -214,13 +273,15 @@ bool List(const QList<QByteArray>& folders, const Options& options, const Sinks&
             // done: what it is when the walk comes to it is checked against
             // that. Links to folders are not followed.
             std::vector<Pending> subfolders;
-            if (options.recursive) {
+            const bool deeper = options.maxDepth < 0 || next.depth < options.maxDepth;
+            if (options.recursive && deeper) {
                 entries.folders.Sort();
                 for (qsizetype i = 0; i < entries.folders.Count(); ++i) {
                     const QByteArrayView name = entries.folders.Native(i);
                     OpenFolder::Identity identity;
                     if (folder->SubfolderIdentity(name, identity))
-                        subfolders.push_back({{}, folder, name.toByteArray(), identity});
+                        subfolders.push_back(
+                            {{}, folder, name.toByteArray(), identity, next.depth + 1});
                 }
             }
             const QByteArray& path = folder->NativePath();
@@ -232,12 +293,11 @@ bool List(const QList<QByteArray>& folders, const Options& options, const Sinks&
                     return false;
                 try {
                     HeaderFile file(*folder, files.Native(i));
-                    const HeaderDetails details = ReadHeaderDetails(file);
-                    file.Close();
-                    writer.File(path, files.Native(i), details);
+                    read(file, path, files.Native(i));
                 } catch (const Failure& failure) {
                     sinks.problem(failure.Message());
-                    writer.Failed(path, files.Native(i), failure.Message());
+                    writer.FileFailed(path, files.Native(i), FullPath(path, files.Native(i)),
+                                      failure.Message());
                     whole = false;
                 }
                 ++filesRead;

@@ -8,9 +8,11 @@
 
 // The window's header table for whole folder trees, as text: for every .3dz
 // file of each folder, by the window's rules (the same listing, order and
-// reading), its name and header text. A file or folder that cannot be read
-// is told to `problem` and left out (JSON keeps it, with an "error"), and
-// the run goes on.
+// reading), its name and header text, and for each file given, the same.
+// Each line names one file exactly: TSV escapes what would break a line or
+// not map back, CSV quotes as RFC 4180 with the spreadsheet guard, JSON has
+// the real names. A file or folder that cannot be read is told to `problem`
+// and left out (JSON keeps it, with an "error"), and the run goes on.
 namespace Lister {
 
 enum class Format { Tsv, Csv, Json };
@@ -21,6 +23,8 @@ struct Options
     bool recursive = false;
     bool titles = true;
     bool hex = false;
+    // With `recursive`, how many levels below each folder given; -1 for all.
+    int maxDepth = -1;
 };
 
 struct Sinks
@@ -36,8 +40,8 @@ struct Sinks
     std::function<bool()> stopped;
 };
 
-// Lists `folders` (native paths); returns whether every file and folder
-// was read (false too for a run stopped before its end).
-bool List(const QList<QByteArray>& folders, const Options& options, const Sinks& sinks);
+// Lists `paths` (native), each a folder or a file; returns whether every
+// file and folder was read (false too for a run stopped before its end).
+bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& sinks);
 
 } // namespace Lister

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -70,14 +71,24 @@ QString ProgressText(qint64 folders, qint64 files)
     return foldersRead + QStringLiteral(", ") + filesRead;
 }
 
+// Where the lines go: standard output, or the file of --output.
+std::FILE* output = stdout;
+QString outputName;
+
+// A failed write of the output ends the run at once, with its own status,
+// so that a script never takes a cut table for a whole one.
+constexpr int cannotWriteStatus = 4;
+[[noreturn]] void CannotWrite(int error);
+
 void Flush()
 {
     if (pending.isEmpty())
         return;
-    if (std::fwrite(pending.constData(), 1, size_t(pending.size()), stdout) !=
+    errno = 0;
+    if (std::fwrite(pending.constData(), 1, size_t(pending.size()), output) !=
             size_t(pending.size()) ||
-        std::fflush(stdout) != 0)
-        std::_Exit(1);
+        std::fflush(output) != 0)
+        CannotWrite(errno);
     pending.clear();
 }
 
@@ -86,6 +97,16 @@ void Write(const QByteArray& lines)
     pending += lines;
     if (lineByLine || pending.size() >= blockSize)
         Flush();
+}
+
+// The output written whole and closed, its close checked: a full disk or a
+// quota can fail it there.
+void Finish()
+{
+    Flush();
+    errno = 0;
+    if (std::fclose(output) != 0)
+        CannotWrite(errno);
 }
 
 void Say(const QString& message)
@@ -97,6 +118,52 @@ void Say(const QString& message)
 {
     Say(message + u' ' + Orvanel::tr("See “orvanel-list --help”."));
     std::exit(2);
+}
+
+void CannotWrite(int error)
+{
+#ifdef Q_OS_WIN
+    // A closed pipe (orvanel-list | more) ends the run without a word, as
+    // SIGPIPE does elsewhere.
+    if (error == EPIPE || error == EINVAL)
+        std::_Exit(cannotWriteStatus);
+#endif
+    const QString reason = error != 0 ? SystemErrorText(error) : Orvanel::tr("the write failed");
+    if (outputName.isEmpty())
+        Say(Orvanel::tr("Cannot write the output: %1.").arg(reason));
+    else
+        Say(Orvanel::tr("Cannot write the output “%1”: %2.").arg(outputName, reason));
+    std::_Exit(cannotWriteStatus);
+}
+
+// Help and version go to standard output on every system, also where no
+// console is attached (Qt's own would open a message box on Windows).
+[[noreturn]] void Print(const QString& text)
+{
+    pending = text.toUtf8();
+    Finish();
+    std::exit(0);
+}
+
+// The arguments as the system gave them: on Unix the bytes, which a name
+// that is not UTF-8 needs; Qt's arguments are only for the parser. Each
+// folder argument is found among the program's arguments in order.
+QList<QByteArray> NativeArguments([[maybe_unused]] int argc, [[maybe_unused]] char* argv[],
+                                  const QStringList& positional)
+{
+    QList<QByteArray> native;
+#ifdef Q_OS_WIN
+    for (const QString& argument : positional)
+        native << NativeName(argument);
+#else
+    int at = 1;
+    for (const QString& argument : positional) {
+        while (at < argc && QString::fromLocal8Bit(argv[at]) != argument)
+            ++at;
+        native << (at < argc ? QByteArray(argv[at++]) : NativeName(argument));
+    }
+#endif
+    return native;
 }
 
 } // namespace
@@ -128,10 +195,24 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        Orvanel::tr("Lists the header text of every .3dz file of each folder (default: the current "
-                    "folder), by the rules of Orvanel's window, as TSV, CSV or JSON Lines.\n"
-                    "A file or folder that cannot be read is named on stderr, and the exit status "
-                    "is 1; usage errors exit with 2."));
+        Orvanel::tr(
+            "Lists the header text of every .3dz file of each folder (default: the current "
+            "folder), and of each file given, by the rules of Orvanel's window.\n"
+            "\n"
+            "Each line names exactly one file. TSV (for scripts, cut and grep) has the names as "
+            "they are, but writes tab, CR, LF and backslash as \\t, \\r, \\n and \\\\, and each "
+            "byte that is not UTF-8 as \\xHH. CSV (for spreadsheets) is RFC 4180 with the real "
+            "names; a cell that a spreadsheet could run as a formula (=, +, - or @ first, after "
+            "any spaces, or a tab, CR or apostrophe first) gets an apostrophe in front. JSON Lines "
+            "(for scripts) has the real names, with name_bytes and folder_bytes in hexadecimal "
+            "for names that are not UTF-8, the path, and folders and files that could not be "
+            "read, with their error.\n"
+            "\n"
+            "Exit status: 0 when everything was read; 1 when a file or folder could not be read "
+            "(each is named on stderr, and the run goes on); 2 for a usage error; 4 when the "
+            "output could not be written.\n"
+            "\n"
+            "To list a name that begins with -, put -- before it (orvanel-list -- -5.3dz)."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption recursive(
@@ -139,22 +220,33 @@ int main(int argc, char* argv[])
         Orvanel::tr("Every folder below as well; hidden folders are left out, and links to folders "
                     "are not followed."));
     const QCommandLineOption format(QStringLiteral("format"),
-                                    Orvanel::tr("tsv (the default, as the window copies), csv "
-                                                "(RFC 4180) or json (JSON Lines)."),
+                                    Orvanel::tr("tsv (the default, for scripts), csv "
+                                                "(RFC 4180, for spreadsheets) or json (JSON Lines)."),
                                     QStringLiteral("format"), QStringLiteral("tsv"));
     const QCommandLineOption noTitles(QStringLiteral("no-titles"), Orvanel::tr("No title line."));
     const QCommandLineOption hex(
         QStringLiteral("hex"),
         Orvanel::tr("The 14 header bytes in hexadecimal, as one more column."));
-    parser.addOptions({recursive, format, noTitles, hex});
-    parser.addPositionalArgument(QStringLiteral("folder"), Orvanel::tr("The folders to list."),
-                                 QStringLiteral("[FOLDER...]"));
+    const QCommandLineOption maxDepth(
+        QStringLiteral("max-depth"),
+        Orvanel::tr("With -r, at most N levels of folders below each folder given."),
+        QStringLiteral("N"));
+    const QCommandLineOption outputFile(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        Orvanel::tr("Writes the output to FILE, in UTF-8 whatever the shell does; it is the only "
+                    "file the program ever writes."),
+        QStringLiteral("FILE"));
+    parser.addOptions({recursive, format, noTitles, hex, maxDepth, outputFile});
+    parser.addPositionalArgument(QStringLiteral("path"),
+                                 Orvanel::tr("The folders and .3dz files to list."),
+                                 QStringLiteral("[FOLDER|FILE...]"));
     if (!parser.parse(QCoreApplication::arguments()))
         UsageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")))
-        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
+        Print(parser.helpText());
     if (parser.isSet(QStringLiteral("version")))
-        parser.showVersion();
+        Print(QCoreApplication::applicationName() + u' ' +
+              QCoreApplication::applicationVersion() + u'\n');
 
     Lister::Options options;
     const QString chosen = parser.value(format);
@@ -169,16 +261,36 @@ int main(int argc, char* argv[])
     options.recursive = parser.isSet(recursive);
     options.titles = !parser.isSet(noTitles);
     options.hex = parser.isSet(hex);
+    if (parser.isSet(maxDepth)) {
+        bool number = false;
+        options.maxDepth = parser.value(maxDepth).toInt(&number);
+        if (!number || options.maxDepth < 0)
+            UsageError(Orvanel::tr("--max-depth takes a whole number of 0 or more, not “%1”.")
+                           .arg(VisibleText(parser.value(maxDepth))));
+    }
 
-    QList<QByteArray> folders;
-    for (const QString& folder : parser.positionalArguments())
-        folders << NativeName(folder);
-    if (folders.isEmpty())
-        folders << CurrentFolder();
+    QList<QByteArray> paths = NativeArguments(argc, argv, parser.positionalArguments());
+    if (paths.isEmpty())
+        paths << CurrentFolder();
+
+    if (parser.isSet(outputFile)) {
+        outputName = VisibleText(parser.value(outputFile));
+#ifdef Q_OS_WIN
+        output = _wfopen(reinterpret_cast<const wchar_t*>(parser.value(outputFile).utf16()), L"wb");
+#else
+        const QList<QByteArray> named =
+            NativeArguments(argc, argv, {parser.value(outputFile)});
+        output = std::fopen(named.front().constData(), "wb");
+#endif
+        if (!output) {
+            output = stdout;
+            CannotWrite(errno);
+        }
+    }
 
     // On a terminal, a long run says how far it is, on one line.
     const bool terminal = isatty(fileno(stderr)) != 0;
-    lineByLine = isatty(fileno(stdout)) != 0;
+    lineByLine = isatty(fileno(output)) != 0;
     QElapsedTimer clock;
     clock.start();
     qint64 lastShown = -1;
@@ -202,8 +314,8 @@ int main(int argc, char* argv[])
         std::fputs(line.toUtf8().constData(), stderr);
     };
     sinks.stopped = [] { return interrupted != 0; };
-    const bool whole = Lister::List(folders, options, sinks);
-    Flush();
+    const bool whole = Lister::List(paths, options, sinks);
+    Finish();
     if (lastShown >= 0)
         std::fputs("\r\033[K", stderr);
     if (interrupted) {

@@ -8,25 +8,26 @@ grid="$1"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 ORVANEL_COPY_OUT="$work/copy.csv" QT_QPA_PLATFORM=offscreen "$grid" copiedFormulasStayText >/dev/null
-# Tab-separated, double quotes, UTF-8, from the first line.
-(cd "$work" && HOME="$work" timeout 300 soffice --headless --infilter='CSV:9,34,76,1' \
+# Tab-separated, double quotes, UTF-8, from the first line, English, quoted
+# fields not forced to text, special numbers detected, spaces trimmed,
+# formulas evaluated.
+(cd "$work" && HOME="$work" timeout 300 soffice --headless \
+    --infilter='CSV:9,34,76,1,,1033,false,true,false,false,true,-1,true' \
     --convert-to fods copy.csv >/dev/null 2>&1)
 python3 - "$work/copy.fods" "$work/copy.csv" <<'PY'
-import re, sys
+import csv, re, sys
 fods = open(sys.argv[1], encoding="utf-8").read()
 rows = re.findall(r"<table:table-row[^>]*>(.*?)</table:table-row>", fods, re.S)
-copied = [line.split("\t")[0] for line in open(sys.argv[2], encoding="utf-8").read().splitlines()]
+copied = [row[0] for row in csv.reader(open(sys.argv[2], encoding="utf-8", newline=""), delimiter="\t")]
 failed = 0
 for row, text in zip(rows[1:], copied[1:]):
     cell = re.search(r"<table:table-cell([^>]*)>\s*<text:p>(.*?)</text:p>", row, re.S)
     attributes = cell.group(1)
     shown = re.sub(r'<text:s text:c="(\d+)"/>', lambda m: " " * int(m.group(1)), cell.group(2))
-    shown = shown.replace("<text:s/>", " ").replace("&apos;", "'").replace("&quot;", '"').replace("&amp;", "&")
+    shown = shown.replace("<text:s/>", " ").replace("<text:tab/>", "\t").replace("&apos;", "'").replace("&quot;", '"').replace("&amp;", "&")
     if "table:formula" in attributes or 'office:value-type="string"' not in attributes:
         print("runs or reads as other than text:", text, attributes.strip())
         failed = 1
-    elif text.startswith('"'):
-        text = text[1:-1].replace('""', '"')
     if not failed and shown != text:
         print("shows", shown, "for", text)
         failed = 1

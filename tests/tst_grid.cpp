@@ -352,17 +352,20 @@ void GridTest::copiedFormulasStayText()
 {
     const QStringList cells{
         u"=1+1"_s, u"+1"_s,    u"-1"_s, u"@SUM(1)"_s, u"=HYPERLINK(\"http://x\";\"x\")"_s,
-        u"a=b"_s,  u"plain"_s, u" =1"_s};
+        u"a=b"_s,  u"plain"_s, u" =1"_s,  u"'=1"_s,    u"\t-1"_s};
     m_grid->SetRows(int(cells.size()) + 1);
     for (int row = 1; row < m_grid->Rows(); ++row) {
         m_grid->SetTextMatrix(row, 0, cells[row - 1]);
         m_grid->SetTextMatrix(row, 1, u"T"_s);
     }
     const QStringList lines = m_grid->AllText().split(u'\n');
-    QCOMPARE(lines.mid(1, 8),
+    // A formula after spaces that the spreadsheet trims, a cell that
+    // already begins with an apostrophe (which would otherwise read as the
+    // guarded "=1"), a tab first.
+    QCOMPARE(lines.mid(1, 10),
              (QStringList{u"'=1+1\tT"_s, u"'+1\tT"_s, u"'-1\tT"_s, u"'@SUM(1)\tT"_s,
                           u"\"'=HYPERLINK(\"\"http://x\"\";\"\"x\"\")\"\tT"_s, u"a=b\tT"_s,
-                          u"plain\tT"_s, u" =1\tT"_s}));
+                          u"plain\tT"_s, u"' =1\tT"_s, u"''=1\tT"_s, u"\"'\t-1\"\tT"_s}));
     if (const QString out = qEnvironmentVariable("ORVANEL_COPY_OUT"); !out.isEmpty()) {
         QFile file(out);
         QVERIFY(file.open(QIODevice::WriteOnly));

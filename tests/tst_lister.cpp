@@ -37,6 +37,9 @@ private Q_SLOTS:
     void aFolderSwappedDuringTheWalkIsNotEntered_data();
     void aFolderSwappedDuringTheWalkIsNotEntered();
     void aFailingFileIsToldAndTheRunGoesOn();
+    void outputToAFile();
+    void aFailedWriteIsSaid_data();
+    void aFailedWriteIsSaid();
     void exitStatuses_data();
     void exitStatuses();
     void closedOutputEndsQuietly();
@@ -56,6 +59,11 @@ private:
     };
     Run List(const QStringList& arguments) const;
     QString Folder(const QString& name) const { return m_dir.filePath(name); }
+    // A relative path as TSV shows it: on Windows its backslashes doubled.
+    static QString TsvPath(const QString& path)
+    {
+        return Fixture::Shown(path).replace(u"\\"_s, u"\\\\"_s);
+    }
 
     QTemporaryDir m_dir;
 };
@@ -72,6 +80,7 @@ void ListerTest::initTestCase()
     QVERIFY(Populate(Folder(u"tree/.hidden"_s), {{"h.3dz", "HIDDEN"}}));
     QVERIFY(Fixture::MakeHidden(Folder(u"tree/.hidden"_s)));
     QVERIFY(Populate(Folder(u"tree"_s), {{"top.3dz", "TOP"}}));
+    QVERIFY(Populate(m_dir.path(), {{"-5.3dz", "MINUS"}}));
 #ifdef Q_OS_UNIX
     // A link back up the tree, and one to another folder: neither followed.
     QCOMPARE(::symlink("..", QFile::encodeName(Folder(u"tree/sub/up"_s)).constData()), 0);
@@ -99,11 +108,16 @@ void ListerTest::formats_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("out");
-    QTest::newRow("tsv, titles first, the window's order and quoting")
+#ifdef Q_OS_WIN
+    const QString separator = u"\\\\"_s; // one backslash, escaped in JSON
+#else
+    const QString separator = u"/"_s;
+#endif
+    QTest::newRow("tsv, titles first, the window's order, cells as they are")
         << QStringList{u"one"_s}
-        << u"3dz/ter file\tTPC file in header\nA.3DZ\t\"AY,\"\"q\"\"\"\nb.3dz\tBEE\n"
-           u"part2.3dz\tTWO\npart10.3dz\t'=1+1\n"_s;
-    QTest::newRow("csv as RFC 4180, with the bytes")
+        << u"3dz/ter file\tTPC file in header\nA.3DZ\tAY,\"q\"\nb.3dz\tBEE\n"
+           u"part2.3dz\tTWO\npart10.3dz\t=1+1\n"_s;
+    QTest::newRow("csv as RFC 4180, with the bytes and the spreadsheet guard")
         << QStringList{u"--format"_s, u"csv"_s, u"--hex"_s, u"--no-titles"_s, u"one"_s}
         << u"A.3DZ,\"AY,\"\"q\"\"\",41592C2271220000000000000000\r\n"
            u"b.3dz,BEE,4245450000000000000000000000\r\n"
@@ -112,15 +126,22 @@ void ListerTest::formats_data()
     QTest::newRow("json lines, a folder column for two folders")
         << QStringList{u"--format"_s, u"json"_s, u"one"_s, u"tree"_s}
         << u"{\"bytes\":\"41592C2271220000000000000000\",\"folder\":\"one\",\"name\":\"A.3DZ\","
-           u"\"size\":31,\"text\":\"AY,\\\"q\\\"\"}\n"
+           u"\"path\":\"one%1A.3DZ\",\"size\":31,\"text\":\"AY,\\\"q\\\"\"}\n"
            u"{\"bytes\":\"4245450000000000000000000000\",\"folder\":\"one\",\"name\":\"b.3dz\","
-           u"\"size\":31,\"text\":\"BEE\"}\n"
+           u"\"path\":\"one%1b.3dz\",\"size\":31,\"text\":\"BEE\"}\n"
            u"{\"bytes\":\"5457004F00000000000000000000\",\"folder\":\"one\",\"name\":"
-           u"\"part2.3dz\",\"size\":31,\"text\":\"TWO\"}\n"
+           u"\"part2.3dz\",\"path\":\"one%1part2.3dz\",\"size\":31,\"text\":\"TWO\"}\n"
            u"{\"bytes\":\"3D312B3100000000000000000000\",\"folder\":\"one\",\"name\":"
-           u"\"part10.3dz\",\"size\":31,\"text\":\"=1+1\"}\n"
+           u"\"part10.3dz\",\"path\":\"one%1part10.3dz\",\"size\":31,\"text\":\"=1+1\"}\n"
            u"{\"bytes\":\"544F500000000000000000000000\",\"folder\":\"tree\",\"name\":"
-           u"\"top.3dz\",\"size\":31,\"text\":\"TOP\"}\n"_s;
+           u"\"top.3dz\",\"path\":\"tree%1top.3dz\",\"size\":31,\"text\":\"TOP\"}\n"_s.arg(
+               separator);
+    QTest::newRow("files given, each in its folder as given, a name with a dash")
+        << QStringList{u"--no-titles"_s, u"--"_s, u"one/b.3dz"_s, u"-5.3dz"_s}
+        << u"%1\tb.3dz\tBEE\n.\t-5.3dz\tMINUS\n"_s.arg(TsvPath(u"one"_s));
+    QTest::newRow("max depth 0 with -r")
+        << QStringList{u"-r"_s, u"--max-depth"_s, u"0"_s, u"--no-titles"_s, u"tree"_s}
+        << u"tree\ttop.3dz\tTOP\n"_s;
 }
 
 void ListerTest::formats()
@@ -138,8 +159,7 @@ void ListerTest::recursionSkipsHiddenFoldersAndLinks()
     const Run run = List({u"-r"_s, u"--no-titles"_s, u"tree"_s});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.status, 0);
-    const QString sub = Fixture::Shown(u"tree/sub"_s);
-    QCOMPARE(run.out, u"tree\ttop.3dz\tTOP\n"_s + sub + u"\ts.3dz\tSUB\n");
+    QCOMPARE(run.out, u"tree\ttop.3dz\tTOP\n"_s + TsvPath(u"tree/sub"_s) + u"\ts.3dz\tSUB\n");
 }
 
 // A bind mount of a folder inside itself: the same folder by another path,
@@ -239,10 +259,66 @@ void ListerTest::aFailingFileIsToldAndTheRunGoesOn()
     QVERIFY2(run.err.startsWith(u"orvanel-list: Cannot "_s) &&
                  run.err.contains(Fixture::Shown(u"failing/b.3dz"_s)) && run.err.count(u'\n') == 1,
              qPrintable(run.err));
-    // JSON keeps the file, with its error.
-    const Run json = List({u"--format"_s, u"json"_s, u"failing"_s});
+    // JSON keeps the file, with its error, and a folder that could not be
+    // read.
+    const Run json = List({u"--format"_s, u"json"_s, u"failing"_s, u"nowhere"_s});
     QCOMPARE(json.status, 1);
-    QVERIFY2(json.out.split(u'\n')[1].contains(u"\"error\":\"Cannot "_s), qPrintable(json.out));
+    const QStringList records = json.out.split(u'\n');
+    QVERIFY2(records[1].contains(u"\"error\":\"Cannot "_s), qPrintable(json.out));
+    QCOMPARE(records[3], u"{\"error\":\"Cannot read the folder “nowhere”: %1.\",\"folder\":\"nowhere\"}"_s
+                             .arg(Fixture::MissingFolderReason()));
+}
+
+void ListerTest::outputToAFile()
+{
+    const QString file = m_dir.filePath(u"out.tsv"_s);
+    const Run run = List({u"--no-titles"_s, u"-o"_s, file, u"one"_s});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QString());
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(),
+             QByteArray("A.3DZ\tAY,\"q\"\nb.3dz\tBEE\npart2.3dz\tTWO\npart10.3dz\t=1+1\n"));
+}
+
+void ListerTest::aFailedWriteIsSaid_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("toStandardOutput");
+#ifdef Q_OS_WIN
+    const QString full = u"Z:\\dev\\full"_s;
+#else
+    const QString full = u"/dev/full"_s;
+#endif
+    QTest::newRow("a listing to a full disk") << QStringList{u"one"_s} << true;
+    QTest::newRow("--help to a full disk") << QStringList{u"--help"_s} << true;
+    QTest::newRow("--version to a full disk") << QStringList{u"--version"_s} << true;
+    QTest::newRow("--output on a full disk") << QStringList{u"-o"_s, full, u"one"_s} << false;
+}
+
+// A write that fails is said on stderr, in one line, with a status of its
+// own, never taken for "some files could not be read" or for success.
+void ListerTest::aFailedWriteIsSaid()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, toStandardOutput);
+    if (!QFile::exists(u"/dev/full"_s))
+        QSKIP("no /dev/full here");
+    QProcess process;
+    process.setWorkingDirectory(m_dir.path());
+    if (toStandardOutput) {
+#ifdef Q_OS_WIN
+        QSKIP("Wine hands a child a full disk only through a path it opens itself");
+#endif
+        process.setStandardOutputFile(u"/dev/full"_s);
+    }
+    process.start(QStringLiteral(ORVANEL_LIST), arguments);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 4);
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(err.startsWith(u"orvanel-list: Cannot write the output"_s) &&
+                 err.endsWith(SystemErrorText(ENOSPC) + u".\n"_s) && err.count(u'\n') == 1,
+             qPrintable(err));
 }
 
 void ListerTest::exitStatuses_data()
@@ -440,8 +516,6 @@ void ListerTest::sameRowsAsTheWindow()
         rows += grid.TextMatrix(row, 0) + u'\t' + grid.TextMatrix(row, 1) + u'\n';
     const Run run = List({u"one"_s});
     QCOMPARE(run.status, 0);
-    // The lister's copy makes =1+1 text, as the window's copy does.
-    rows.replace(u"\t=1+1"_s, u"\t'=1+1"_s).replace(u"AY,\"q\""_s, u"\"AY,\"\"q\"\"\""_s);
     QCOMPARE(run.out, rows);
 }
 
@@ -497,6 +571,8 @@ void ListerTest::versionAndHelp_data()
         << QStringLiteral(ORVANEL_LIST) << u"--version"_s << u"orvanel-list "_s + version + u'\n';
     QTest::newRow("orvanel-list --help")
         << QStringLiteral(ORVANEL_LIST) << u"--help"_s << u"links to folders are not followed"_s;
+    QTest::newRow("orvanel-list --help-all, which --help offers")
+        << QStringLiteral(ORVANEL_LIST) << u"--help-all"_s << u"4 when the output"_s;
 }
 
 // Both programs answer --version and --help and exit, with no window.

@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Each line of orvanel-list names exactly one file, in every format.
+
+Makes a folder of awkward names (and a subfolder whose name is not UTF-8),
+lists it in TSV, CSV and JSON Lines, reads each back the way a script
+would (the TSV escapes undone, Python's csv and json), and checks that
+every row comes back to its file's folder and name, byte for byte. Where
+LibreOffice is there, the CSV is opened in Calc with formulas evaluated
+and spaces trimmed, and every cell must be a text.
+
+Usage: check-formats.py ORVANEL_LIST
+"""
+import csv
+import io
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+lister = sys.argv[1]
+
+NAMES = [
+    b"plain.3dz",
+    b"tab\there.3dz",
+    b"tab\\there.3dz",  # a backslash and a t, not a tab
+    b"line\nbreak.3dz",
+    b"carriage\rreturn.3dz",
+    b"back\\slash.3dz",
+    b"back\\\\twice.3dz",
+    b'quote"d.3dz',
+    b"comma,name.3dz",
+    b"=x.3dz",
+    b"'=x.3dz",
+    b"''=x.3dz",
+    b"-5.3dz",
+    b"+1.3dz",
+    b"@sum.3dz",
+    b" =1+2.3dz",
+    b"  -3.3dz",
+    b"escape\x1b[31m.3dz",
+    b"caf\xe9.3dz",  # Latin-1, not UTF-8
+    b"caf\xc3\xa9.3dz",  # the same name in UTF-8
+    b"\xff\xfe.3dz",
+    b"x\\xE9.3dz",  # the characters of an escape, not the byte
+    b"\xe2\x80\xae.3dz",
+]
+SUBFOLDER = b"sub\xe9\tdir"
+
+
+def unescape_tsv(cell):
+    out = bytearray()
+    i = 0
+    while i < len(cell):
+        c = cell[i : i + 1]
+        if c == b"\\":
+            nxt = cell[i + 1 : i + 2]
+            if nxt == b"x":
+                out.append(int(cell[i + 2 : i + 4], 16))
+                i += 4
+                continue
+            out += {b"t": b"\t", b"n": b"\n", b"r": b"\r", b"\\": b"\\"}[nxt]
+            i += 2
+            continue
+        out += c
+        i += 1
+    return bytes(out)
+
+
+def main():
+    failed = []
+    work = tempfile.mkdtemp()
+    try:
+        root = os.path.join(work.encode(), b"names")
+        os.makedirs(os.path.join(root, SUBFOLDER))
+        expected = set()
+        for folder in (root, os.path.join(root, SUBFOLDER)):
+            for name in NAMES:
+                with open(os.path.join(folder, name), "wb") as f:
+                    f.write(b"\x00\x00" + name[:14])
+                expected.add((folder, name))
+
+        def run(fmt):
+            out = subprocess.run([lister, "-r", "--no-titles", "--format", fmt, root],
+                                 capture_output=True, check=False)
+            if out.returncode != 0 or out.stderr:
+                failed.append("%s: exit %d, %r" % (fmt, out.returncode, out.stderr))
+            return out.stdout
+
+        # TSV: one line a file, cells split at tabs, escapes undone.
+        tsv = set()
+        for line in run("tsv").split(b"\n")[:-1]:
+            cells = line.split(b"\t")
+            if len(cells) != 3:
+                failed.append("tsv line of %d cells: %r" % (len(cells), line))
+                continue
+            tsv.add((unescape_tsv(cells[0]), unescape_tsv(cells[1])))
+        if tsv != expected:
+            failed.append("tsv: %r" % sorted(tsv ^ expected))
+
+        # CSV: Python's reader, on the bytes as they are; the spreadsheet
+        # guard's one apostrophe taken off.
+        text = run("csv").decode("utf-8", "surrogateescape")
+        rows = list(csv.reader(io.StringIO(text, newline="")))
+        got = set()
+        for row in rows:
+            folder, name = (cell.encode("utf-8", "surrogateescape") for cell in row[:2])
+            if name.startswith(b"'") and re.match(rb"'( *[=+\-@]|[\t\r'])", name):
+                name = name[1:]
+            got.add((folder, name))
+        if got != expected:
+            failed.append("csv: %r" % sorted(got ^ expected))
+
+        # JSON: the real name, or its bytes where it is not UTF-8.
+        got = set()
+        for line in run("json").split(b"\n")[:-1]:
+            record = json.loads(line)
+            folder = bytes.fromhex(record["folder_bytes"]) if "folder_bytes" in record \
+                else record["folder"].encode()
+            name = bytes.fromhex(record["name_bytes"]) if "name_bytes" in record \
+                else record["name"].encode()
+            path = bytes.fromhex(record["path_bytes"]) if "path_bytes" in record \
+                else record["path"].encode()
+            if path != os.path.join(folder, name):
+                failed.append("json path %r" % path)
+            got.add((folder, name))
+        if got != expected:
+            failed.append("json: %r" % sorted(got ^ expected))
+
+        # A folder argument that is not UTF-8 is taken as its bytes.
+        given = subprocess.run([lister, "--no-titles", os.path.join(root, SUBFOLDER)],
+                               capture_output=True, check=False)
+        if given.returncode != 0 or given.stdout.count(b"\n") != len(NAMES):
+            failed.append("folder argument %r: exit %d, %r" % (SUBFOLDER, given.returncode,
+                                                                given.stderr))
+
+        soffice = shutil.which("soffice")
+        if soffice:
+            check_calc(soffice, work, run("csv"), failed)
+        else:
+            print("soffice not found: the CSV is not opened in a spreadsheet")
+    finally:
+        shutil.rmtree(work)
+    for failure in failed:
+        print("FAIL:", failure)
+    print("formats ok" if not failed else "formats: %d failures" % len(failed))
+    return 1 if failed else 0
+
+
+def check_calc(soffice, work, data, failed):
+    """Every cell of the CSV is a text in Calc, with formulas evaluated and
+    spaces trimmed: comma, double quote, UTF-8, from line 1, standard
+    columns, English, quoted fields not forced to text, special numbers
+    detected, -, -, trim spaces, -, evaluate formulas."""
+    path = os.path.join(work, "list.csv")
+    with open(path, "wb") as f:
+        f.write(data)
+    env = dict(os.environ, HOME=work)
+    subprocess.run([soffice, "--headless",
+                    "--infilter=CSV:44,34,76,1,,1033,false,true,false,false,true,-1,true",
+                    "--convert-to", "fods", "--outdir", work, path],
+                   env=env, capture_output=True, timeout=300, check=False)
+    fods = open(os.path.join(work, "list.fods"), encoding="utf-8").read()
+    cells = re.findall(r"<table:table-cell([^>]*)>", fods)
+    formulas = [c for c in cells if "table:formula" in c]
+    numbers = [c for c in cells if 'office:value-type="float"' in c]
+    if formulas or numbers:
+        failed.append("calc runs %d formulas, reads %d numbers" % (len(formulas), len(numbers)))
+    else:
+        print("calc: %d cells, every one a text" % len(cells))
+
+
+sys.exit(main())
