@@ -19,7 +19,6 @@
 #include <vector>
 
 #ifdef Q_OS_WIN
-#include <string>
 #include <windows.h>
 #else
 #include <sys/stat.h>
@@ -182,7 +181,7 @@ OpenFolder Open(const Pending& pending)
 bool IsFile(const QByteArray& path)
 {
 #ifdef Q_OS_WIN
-    const std::wstring wide = QString::fromUtf8(path).toStdWString();
+    const std::wstring wide = ExtendedPath(path);
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 #else

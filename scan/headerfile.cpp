@@ -92,7 +92,8 @@ void HeaderFile::Open([[maybe_unused]] int folderDescriptor, [[maybe_unused]] co
         hooks.beforeOpen(m_path);
     QString reason;
 #ifdef Q_OS_WIN
-    const std::wstring path = QString::fromUtf8(m_path).toStdWString();
+    // By its extended form, so that a name such as CON.3dz is a file.
+    const std::wstring path = ExtendedPath(m_path);
     // Other programs may read, write and delete the file while its header is
     // read. FILE_FLAG_BACKUP_SEMANTICS lets a folder in the file's place open
     // too, so that the check below can say what it is instead of "access

@@ -184,8 +184,12 @@ OpenFolder OpenFolder::AtPath(QByteArray nativePath)
     HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE)
-        CannotRead(folder.m_path, WindowsErrorText(GetLastError()));
+    if (handle == INVALID_HANDLE_VALUE) {
+        // What is missing is a folder, as the system says when it lists one.
+        const DWORD error = GetLastError();
+        CannotRead(folder.m_path,
+                   WindowsErrorText(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error));
+    }
     folder.m_handle = handle;
     if (!GetFileInformationByHandle(handle, &info))
         CannotRead(folder.m_path, WindowsErrorText(GetLastError()));
@@ -215,7 +219,13 @@ OpenFolder OpenFolder::Subfolder(QByteArrayView name, const Identity&) const
     folder.m_handle = OpenHandle(folder.m_path, info, error);
     if (!folder.m_handle)
         CannotRead(folder.m_path, WindowsErrorText(error));
-    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    // Held without delete sharing, the name now stays what was opened; its
+    // attributes are asked once more by name, since Wine opens the target
+    // of a Unix link even where the flag asks for the link itself.
+    const std::wstring path = WidePath(folder.m_path);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+        (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)))
         CannotRead(folder.m_path, BecameALink());
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         CannotRead(folder.m_path, BecameAnother());

@@ -145,3 +145,54 @@ QByteArray CurrentFolder()
     return QDir::toNativeSeparators(QDir::currentPath()).toUtf8();
 #endif
 }
+
+#ifdef Q_OS_WIN
+std::wstring ExtendedPath(QByteArrayView nativePath)
+{
+    const QByteArrayView extended("\\\\?\\");
+    if (nativePath.startsWith(extended))
+        return QString::fromUtf8(nativePath).toStdWString();
+    const bool unc =
+        nativePath.size() >= 2 && IsPathSeparator(nativePath[0]) && IsPathSeparator(nativePath[1]);
+    const bool drive =
+        nativePath.size() >= 3 && nativePath[1] == ':' && IsPathSeparator(nativePath[2]);
+    QByteArray full;
+    if (unc || drive) {
+        full = nativePath.toByteArray();
+    } else if (!nativePath.isEmpty() && IsPathSeparator(nativePath[0])) {
+        // The root of the current drive.
+        full = CurrentFolder().left(2) + nativePath;
+    } else if (nativePath.size() >= 2 && nativePath[1] == ':') {
+        // A path relative to a drive's own current folder: left to the system.
+        return QString::fromUtf8(nativePath).toStdWString();
+    } else {
+        full = CurrentFolder() + pathSeparator + nativePath;
+    }
+    qsizetype at = 0;
+    const QByteArray root = RootOf(full, at);
+    std::vector<QByteArrayView> parts;
+    while (at < full.size()) {
+        while (at < full.size() && IsPathSeparator(full[at]))
+            ++at;
+        qsizetype end = at;
+        while (end < full.size() && !IsPathSeparator(full[end]))
+            ++end;
+        const QByteArrayView part = QByteArrayView(full).sliced(at, end - at);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.isEmpty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = end;
+    }
+    QByteArray path = root.startsWith("\\\\") ? QByteArray("\\\\?\\UNC\\") + root.mid(2)
+                                              : QByteArray("\\\\?\\") + root;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            path += pathSeparator;
+        path += parts[i];
+    }
+    return QString::fromUtf8(path).toStdWString();
+}
+#endif

@@ -5,6 +5,10 @@
 
 #include <vector>
 
+#ifdef Q_OS_WIN
+#include <string>
+#endif
+
 // Every rule the program has for native paths: the separator, joining, the
 // roots (`/` on Unix; `C:\` and `\\server\share\` on Windows) and the trail
 // of folders from a root down. Paths are native: on Unix the bytes as the
@@ -42,3 +46,13 @@ QByteArray LastComponent(QByteArrayView nativePath);
 
 // The process's current directory, native.
 QByteArray CurrentFolder();
+
+#ifdef Q_OS_WIN
+// The path in the form that Windows takes as it is: `\\?\C:\...`, or
+// `\\?\UNC\server\share\...` for a share. No name in it is taken for a device
+// (CON.3dz, nul.3dz and com1.3dz, as a Linux disk or a Samba share can hold,
+// are files), and no length limit applies. Since that form resolves nothing,
+// a relative path is taken from the current folder here, and `.`, `..`, `/`
+// and repeated separators are resolved here too.
+std::wstring ExtendedPath(QByteArrayView nativePath);
+#endif

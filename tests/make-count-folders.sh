@@ -1,7 +1,11 @@
 #!/bin/sh
 # Makes the folders of empty .3dz files that the count tests read, from the
 # Linux side, into $1/32767 and $1/32768: under Wine, making them through
-# Windows' calls takes minutes. A folder already whole is kept.
+# Windows' calls takes minutes. A folder already whole is kept. Also
+# $1/device-names: files named as Windows names its devices (CON.3dz,
+# aux.3dz ...), as a Linux disk or a Samba share can hold them, which Windows'
+# own calls could not make by those names. And $1/links/link, a link to a
+# folder, which Windows' calls cannot make.
 set -eu
 root="$1"
 for count in 32767 32768; do
@@ -12,3 +16,9 @@ for count in 32767 32768; do
         (cd "$dir" && seq 0 $((count - 1)) | sed 's/.*/f&.3dz/' | xargs touch)
     fi
 done
+mkdir -p "$root/device-names"
+for name in CON aux nul com1 lpt1 prn; do
+    printf '\177AHDR-%s' "$name" > "$root/device-names/$name.3dz"
+done
+mkdir -p "$root/links/target"
+ln -sfn target "$root/links/link"

@@ -6,6 +6,7 @@
 #include "headertext.h"
 #include "namelist.h"
 #include "nativename.h"
+#include "openfolder.h"
 #include "paths.h"
 #include "wildcard.h"
 
@@ -31,6 +32,8 @@ private Q_SLOTS:
     void startsAtCurrentDirectory();
     void missingFolderEmptiesTheList();
     void tooManyFilesForA16BitCount();
+    void aSubfolderOpensOnlyAsListed_data();
+    void aSubfolderOpensOnlyAsListed();
 };
 
 void FileListTest::wildcard_data()
@@ -265,6 +268,68 @@ void FileListTest::tooManyFilesForA16BitCount()
     QVERIFY(!fits.isEmpty());
     list.SetNativePath(fits);
     QCOMPARE(list.ListCount(), qint16(32767));
+}
+
+void FileListTest::aSubfolderOpensOnlyAsListed_data()
+{
+    QTest::addColumn<QString>("swap");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("left as it was") << u"none"_s << QString();
+    QTest::newRow("a link in its place")
+        << u"link"_s
+        << u"it was replaced by a link after its folder was listed, and is not followed"_s;
+#ifdef Q_OS_UNIX
+    QTest::newRow("another folder in its place")
+        << u"folder"_s << u"it was replaced by another folder after its folder was listed"_s;
+#endif
+}
+
+// A walk opens a subfolder from its open parent, and only as the parent's
+// listing saw it: never through a link put in its place, never another
+// folder moved there. Under Wine the link is one the Linux side made, which
+// Windows sees as a reparse point.
+void FileListTest::aSubfolderOpensOnlyAsListed()
+{
+    QFETCH(QString, swap);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(Fixture::Populate(dir.filePath(u"sub"_s), {{"s.3dz", "SUB"}}));
+    QVERIFY(Fixture::Populate(dir.filePath(u"outside"_s), {{"o.3dz", "OUT"}}));
+    QByteArray parentPath = Fixture::Native(dir.path());
+    QByteArray name = "sub";
+    if (swap == u"link") {
+#ifdef Q_OS_WIN
+        const QString made = qEnvironmentVariable("ORVANEL_COUNT_FOLDERS");
+        if (made.isEmpty())
+            QSKIP("needs a link made from the Linux side");
+        parentPath = Fixture::Native(made + u"/links"_s);
+        name = "link";
+#endif
+    }
+    const OpenFolder parent = OpenFolder::AtPath(parentPath);
+    OpenFolder::Identity listed;
+    // A link made elsewhere was never listed as a folder.
+    if (name == "sub")
+        QVERIFY(parent.SubfolderIdentity(name, listed));
+#ifdef Q_OS_UNIX
+    const QByteArray sub = Fixture::Join(parentPath, "sub");
+    const QByteArray outside = Fixture::Join(parentPath, "outside");
+    if (swap != u"none")
+        QCOMPARE(::rename(sub.constData(), QByteArray(sub + ".gone").constData()), 0);
+    if (swap == u"link")
+        QCOMPARE(::symlink(outside.constData(), sub.constData()), 0);
+    if (swap == u"folder")
+        QCOMPARE(::rename(outside.constData(), sub.constData()), 0);
+#endif
+    try {
+        const OpenFolder folder = parent.Subfolder(name, listed);
+        QVERIFY2(reason.isEmpty(), "a swapped folder was opened");
+        QCOMPARE(folder.Read().files.Count(), 1);
+    } catch (const Failure& failure) {
+        QCOMPARE(failure.Message(), u"Cannot read the folder “%1”: %2."_s.arg(
+                                        DisplayName(SubfolderPath(parentPath, name)), reason));
+    }
 }
 
 QTEST_MAIN(FileListTest)

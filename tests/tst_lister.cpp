@@ -46,6 +46,7 @@ private Q_SLOTS:
     void interruptLeavesWholeLines();
     void progressOnATerminalOnly();
     void sameRowsAsTheWindow();
+    void namesWindowsTakesForDevices();
     void uncheckableEntriesAreListed();
     void versionAndHelp_data();
     void versionAndHelp();
@@ -59,6 +60,15 @@ private:
     };
     Run List(const QStringList& arguments) const;
     QString Folder(const QString& name) const { return m_dir.filePath(name); }
+    // A file whose every write fails for want of space.
+    static QString FullDisk()
+    {
+#ifdef Q_OS_WIN
+        return u"Z:\\dev\\full"_s;
+#else
+        return u"/dev/full"_s;
+#endif
+    }
     // A relative path as TSV shows it: on Windows its backslashes doubled.
     static QString TsvPath(const QString& path)
     {
@@ -265,8 +275,9 @@ void ListerTest::aFailingFileIsToldAndTheRunGoesOn()
     QCOMPARE(json.status, 1);
     const QStringList records = json.out.split(u'\n');
     QVERIFY2(records[1].contains(u"\"error\":\"Cannot "_s), qPrintable(json.out));
-    QCOMPARE(records[3], u"{\"error\":\"Cannot read the folder “nowhere”: %1.\",\"folder\":\"nowhere\"}"_s
-                             .arg(Fixture::MissingFolderReason()));
+    QCOMPARE(records[3],
+             u"{\"error\":\"Cannot read the folder “nowhere”: %1.\",\"folder\":\"nowhere\"}"_s.arg(
+                 Fixture::MissingFolderReason()));
 }
 
 void ListerTest::outputToAFile()
@@ -285,11 +296,7 @@ void ListerTest::aFailedWriteIsSaid_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("toStandardOutput");
-#ifdef Q_OS_WIN
-    const QString full = u"Z:\\dev\\full"_s;
-#else
-    const QString full = u"/dev/full"_s;
-#endif
+    const QString full = FullDisk();
     QTest::newRow("a listing to a full disk") << QStringList{u"one"_s} << true;
     QTest::newRow("--help to a full disk") << QStringList{u"--help"_s} << true;
     QTest::newRow("--version to a full disk") << QStringList{u"--version"_s} << true;
@@ -302,16 +309,15 @@ void ListerTest::aFailedWriteIsSaid()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, toStandardOutput);
+#ifndef Q_OS_WIN
+    // (Wine does not tell that its Z:\dev\full exists, but writes to it.)
     if (!QFile::exists(u"/dev/full"_s))
         QSKIP("no /dev/full here");
+#endif
     QProcess process;
     process.setWorkingDirectory(m_dir.path());
-    if (toStandardOutput) {
-#ifdef Q_OS_WIN
-        QSKIP("Wine hands a child a full disk only through a path it opens itself");
-#endif
-        process.setStandardOutputFile(u"/dev/full"_s);
-    }
+    if (toStandardOutput)
+        process.setStandardOutputFile(FullDisk());
     process.start(QStringLiteral(ORVANEL_LIST), arguments);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 4);
@@ -517,6 +523,40 @@ void ListerTest::sameRowsAsTheWindow()
     const Run run = List({u"one"_s});
     QCOMPARE(run.status, 0);
     QCOMPARE(run.out, rows);
+}
+
+// Files named as Windows names its devices, as a Linux disk or a Samba share
+// can hold them, are read as the files they are, by the lister and by the
+// window. Under Wine they are made from the Linux side before the suite.
+void ListerTest::namesWindowsTakesForDevices()
+{
+    const QStringList devices{u"aux"_s, u"com1"_s, u"CON"_s, u"lpt1"_s, u"nul"_s, u"prn"_s};
+    QString folder = qEnvironmentVariable("ORVANEL_COUNT_FOLDERS");
+    if (folder.isEmpty()) {
+        folder = Folder(u"device-names"_s);
+        for (const QString& device : devices)
+            QVERIFY(Fixture::Populate(
+                folder, {{(device + u".3dz"_s).toUtf8(), (u"HDR-"_s + device).toUtf8()}}));
+    } else {
+        folder += u"\\device-names"_s;
+    }
+    QString rows;
+    for (const QString& device : devices)
+        rows += device + u".3dz\tHDR-"_s + device + u'\n';
+    const Run run = List({u"--no-titles"_s, folder});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, rows);
+
+    Grid grid;
+    FileList files;
+    qint16 standardRowHeight = 0;
+    files.SetPath(folder);
+    ShowHeaders(grid, files, standardRowHeight);
+    QString shown;
+    for (int row = 1; row < grid.Rows(); ++row)
+        shown += grid.TextMatrix(row, 0) + u'\t' + grid.TextMatrix(row, 1) + u'\n';
+    QCOMPARE(shown, rows);
 }
 
 // An entry whose type the listing cannot check is listed, so that reading

@@ -1,7 +1,10 @@
 #include "nativename.h"
 #include "paths.h"
 
+#include <QDir>
 #include <QTest>
+
+using namespace Qt::StringLiterals;
 
 class PathsTest : public QObject
 {
@@ -16,6 +19,8 @@ private Q_SLOTS:
     void subfolderPath();
     void lastComponent_data();
     void lastComponent();
+    void extendedPath_data();
+    void extendedPath();
     void visibleText_data();
     void visibleText();
 };
@@ -139,7 +144,6 @@ void PathsTest::lastComponent()
 
 void PathsTest::visibleText_data()
 {
-    using namespace Qt::StringLiterals;
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("shown");
     QTest::newRow("plain and accented letters stay") << u"église_1.3dz"_s << u"église_1.3dz"_s;
@@ -166,6 +170,44 @@ void PathsTest::visibleText()
     QFETCH(QString, text);
     QFETCH(QString, shown);
     QCOMPARE(VisibleText(text), shown);
+}
+
+void PathsTest::extendedPath_data()
+{
+    QTest::addColumn<QByteArray>("path");
+    QTest::addColumn<QString>("extended");
+#ifdef Q_OS_WIN
+    const QString current = QDir::toNativeSeparators(QDir::currentPath());
+    QTest::newRow("a device's name is a file")
+        << QByteArray("C:\\Data\\CON.3dz") << u"\\\\?\\C:\\Data\\CON.3dz"_s;
+    QTest::newRow("a drive's root, its separator doubled")
+        << QByteArray("C:\\\\nul.3dz") << u"\\\\?\\C:\\nul.3dz"_s;
+    QTest::newRow("a share") << QByteArray("\\\\server\\share\\models\\aux.3dz")
+                             << u"\\\\?\\UNC\\server\\share\\models\\aux.3dz"_s;
+    QTest::newRow("forward slashes, dots")
+        << QByteArray("C:/a/./b/../c.3dz") << u"\\\\?\\C:\\a\\c.3dz"_s;
+    QTest::newRow("above the root stays at the root")
+        << QByteArray("C:\\..\\..\\x.3dz") << u"\\\\?\\C:\\x.3dz"_s;
+    QTest::newRow("already extended")
+        << QByteArray("\\\\?\\C:\\x\\.\\y") << u"\\\\?\\C:\\x\\.\\y"_s;
+    QTest::newRow("relative, from the current folder")
+        << QByteArray("sub\\com1.3dz") << u"\\\\?\\"_s + current + u"\\sub\\com1.3dz"_s;
+    QTest::newRow("a long path") << QByteArray("C:\\") + QByteArray(300, 'a') + "\\b.3dz"
+                                 << u"\\\\?\\C:\\"_s + QString(300, u'a') + u"\\b.3dz"_s;
+#endif
+}
+
+// On Windows every file is opened by the form of its path that the system
+// takes as it is.
+void PathsTest::extendedPath()
+{
+#ifdef Q_OS_WIN
+    QFETCH(QByteArray, path);
+    QFETCH(QString, extended);
+    QCOMPARE(QString::fromStdWString(ExtendedPath(path)), extended);
+#else
+    QSKIP("Windows' extended paths");
+#endif
 }
 
 QTEST_APPLESS_MAIN(PathsTest)
