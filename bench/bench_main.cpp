@@ -653,8 +653,10 @@ public:
     }
 };
 
-void PrintRatio(const MedianReporter& medians, const std::string& label, const std::string& top,
-                const std::vector<std::string>& bottom)
+// Prints the ratio of two medians (or of one to a sum) and returns it; -1
+// when a figure is missing.
+double PrintRatio(const MedianReporter& medians, const std::string& label, const std::string& top,
+                  const std::vector<std::string>& bottom)
 {
     const auto find = [&](const std::string& key) {
         const auto it = medians.seconds.find(key);
@@ -665,12 +667,36 @@ void PrintRatio(const MedianReporter& medians, const std::string& label, const s
     for (const std::string& key : bottom) {
         const double value = find(key);
         if (value < 0)
-            return;
+            return -1;
         denominator += value;
     }
     if (numerator < 0 || denominator <= 0)
-        return;
+        return -1;
     std::printf("%s: %.2f\n", label.c_str(), numerator / denominator);
+    return numerator / denominator;
+}
+
+// The goals, each a figure of this run against its limit.
+struct Goal
+{
+    std::string what;
+    double value = -1;
+    double limit = 0;
+};
+
+void PrintGoals(const std::vector<Goal>& goals)
+{
+    std::printf("\ngoals of this run:\n");
+    int missed = 0;
+    for (const Goal& goal : goals) {
+        const char* verdict = goal.value < 0 ? "not measured"
+                              : goal.value <= goal.limit ? "met"
+                                                         : "MISSED";
+        missed += goal.value > goal.limit;
+        std::printf("  %-44s %6.2f <= %5.2f  %s\n", goal.what.c_str(), goal.value, goal.limit,
+                    verdict);
+    }
+    std::printf(missed ? "%d goals missed\n" : "every goal met\n", missed);
 }
 
 } // namespace
@@ -685,11 +711,15 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&medians);
 
     std::printf("\n");
+    std::vector<Goal> goals;
     for (const int n : {1024, 4096, largest}) {
         const std::string size = std::to_string(n);
         // The median of the repetitions' own ratios, then the medians.
         const std::string scan = "BM_Scan/" + size;
-        if (const double ratio = medians.Counter(scan, "ratio"); ratio > 0)
+        const double ratio = medians.Counter(scan, "ratio");
+        goals.push_back({"scan/syscall floor + stock paint at " + size, ratio,
+                         n == 1024 ? 1.25 : 1.10});
+        if (ratio > 0)
             std::printf("scan/syscall floor + stock paint at %s: %.2f (medians %.2f, %.2f and "
                         "%.2f ms)\n",
                         size.c_str(), ratio, medians.seconds.at(scan) * 1000,
@@ -698,24 +728,34 @@ int main(int argc, char** argv)
         PrintRatio(medians, "scan/floor at " + size, scan, {"BM_Floor/" + size});
     }
     const std::string big = std::to_string(largest);
-    PrintRatio(medians, "orvanel-list/syscall floor at " + big, "BM_List/" + big,
-               {"BM_SyscallFloor/" + big});
-    PrintRatio(medians, "orvanel-list -r/syscall floor, 100 folders of 1000", "BM_List/0",
-               {"BM_TreeSyscallFloor/"});
+    goals.push_back({"orvanel-list/syscall floor at " + big,
+                     PrintRatio(medians, "orvanel-list/syscall floor at " + big, "BM_List/" + big,
+                                {"BM_SyscallFloor/" + big}),
+                     1.10});
+    goals.push_back({"orvanel-list -r/syscall floor, 100 x 1000",
+                     PrintRatio(medians, "orvanel-list -r/syscall floor, 100 folders of 1000",
+                                "BM_List/0", {"BM_TreeSyscallFloor/"}),
+                     1.10});
     PrintRatio(medians, "type check before the open/syscall floor at " + big,
                "BM_PreCheckedSyscallFloor/" + big, {"BM_SyscallFloor/" + big});
     PrintRatio(medians, "scan growth " + big + "/4096", "BM_Scan/" + big, {"BM_Scan/4096"});
     PrintRatio(medians, "floor growth " + big + "/4096", "BM_Floor/" + big, {"BM_Floor/4096"});
     // The search's only goal: time linear in the rows (32766/4096 = 8).
+    // 32,766 rows are 8 times 4,096: a growth of 8 or less is linear.
     for (const std::string filter : {"one_in_100", "every_other"})
-        PrintRatio(medians, "search " + filter + " growth " + big + "/4096",
-                   "BM_Search/" + filter + "/" + big, {"BM_Search/" + filter + "/4096"});
+        goals.push_back({"search " + filter + " growth " + big + "/4096",
+                         PrintRatio(medians, "search " + filter + " growth " + big + "/4096",
+                                    "BM_Search/" + filter + "/" + big,
+                                    {"BM_Search/" + filter + "/4096"}),
+                         8.0});
     PrintRatio(medians, "restore growth " + big + "/4096", "BM_Restore/" + big,
                {"BM_Restore/4096"});
     PrintRatio(medians, "scrolled filtered paint/unfiltered paint at " + big,
                "BM_Paint/" + big + "/1", {"BM_Paint/" + big + "/0"});
     // The median of the repetitions' own ratios, and the two medians.
-    if (const double ratio = medians.Counter("BM_Startup/", "ratio"); ratio > 0)
+    const double startup = medians.Counter("BM_Startup/", "ratio");
+    goals.push_back({"start-up/minimal", startup, 1.35});
+    if (const double ratio = startup; ratio > 0)
         std::printf("start-up/minimal: %.2f (medians %.1f and %.1f ms)\n", ratio,
                     medians.seconds.at("BM_Startup/") * 1000,
                     medians.Counter("BM_Startup/", "minimal_ms"));
@@ -725,6 +765,7 @@ int main(int argc, char** argv)
         std::printf("peak memory after a %d-row scan: %.1f MiB\n", largest, orvanel->second);
         std::printf("peak memory of the minimal program: %.1f MiB\n", minimal->second);
         std::printf("peak memory - minimal (MiB): %.1f\n", orvanel->second - minimal->second);
+        goals.push_back({"peak memory - minimal, MiB", orvanel->second - minimal->second, 16});
     }
     const auto sparse = medians.mebibytes.find("BM_SparseListing/");
     const auto sparseTime = medians.seconds.find("BM_SparseListing/");
@@ -736,6 +777,7 @@ int main(int argc, char** argv)
                     sparseEntries, sparseTime->second, sparse->second, largest, fullTime->second,
                     orvanel != medians.mebibytes.end() ? orvanel->second : 0.0);
     }
+    PrintGoals(goals);
     benchmark::Shutdown();
     windows.clear();
     folders.clear();
