@@ -4,17 +4,11 @@
 #include "wildcard.h"
 
 #include <QChar>
+#include <QCollator>
 #include <QLocale>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#else
-#include <unicode/ucol.h>
-#endif
 
 QByteArrayView NameList::Native(qsizetype index) const
 {
@@ -69,132 +63,64 @@ void NameList::Compact()
 
 namespace {
 
-#ifdef Q_OS_WIN
-// The system's own sort key, as Explorer orders names: numbers by value, case
-// ignored. Made here, not by QCollator, whose Windows keys compared as UTF-16
-// gave names that differ in case alone an order that hung on the listing's.
-void AppendSortKey(QByteArray& keys, const QString& name)
+// The order of the system's file manager: numbers by their value, letter
+// case aside, punctuation counted. The C locale collates by code point and
+// ignores numeric mode; a system without a locale sorts as English does.
+QCollator FileManagerCollator()
 {
-    constexpr DWORD flags = LCMAP_SORTKEY | NORM_IGNORECASE | SORT_DIGITSASNUMBERS;
-    const auto* text = reinterpret_cast<const wchar_t*>(name.utf16());
-    const int size = LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, text, int(name.size()), nullptr,
-                                   0, nullptr, nullptr, 0);
-    if (size <= 0)
-        return;
-    const qsizetype at = keys.size();
-    keys.resize(at + size);
-    const int written =
-        LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, text, int(name.size()),
-                      reinterpret_cast<LPWSTR>(keys.data() + at), size, nullptr, nullptr, 0);
-    keys.truncate(at + std::max(written, 0));
+    QLocale locale;
+    if (locale.language() == QLocale::C)
+        locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QCollator collator(locale);
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    collator.setIgnorePunctuation(false);
+    return collator;
 }
-#else
-// ICU's collator, set as QCollator sets it for numeric mode without regard to
-// case. Used through ICU itself so that the keys of a whole listing go into one
-// buffer: one QCollatorSortKey a name took 110 bytes and two allocations, 3.6
-// MB for a folder of 32,766 files.
-class Collator
-{
-public:
-    Collator()
-    {
-        // The C locale collates by code point and ignores numeric mode; a
-        // system without a locale sorts as English does.
-        QLocale locale;
-        if (locale.language() == QLocale::C)
-            locale = QLocale(QLocale::English, QLocale::UnitedStates);
-        UErrorCode status = U_ZERO_ERROR;
-        m_collator =
-            ucol_open(locale.bcp47Name().replace(u'-', u'_').toLatin1().constData(), &status);
-        if (U_FAILURE(status)) {
-            m_collator = nullptr;
-            return;
-        }
-        for (const auto& [attribute, value] :
-             {std::pair{UCOL_NORMALIZATION_MODE, UCOL_ON}, std::pair{UCOL_STRENGTH, UCOL_SECONDARY},
-              std::pair{UCOL_NUMERIC_COLLATION, UCOL_ON},
-              std::pair{UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE}}) {
-            status = U_ZERO_ERROR;
-            ucol_setAttribute(m_collator, attribute, value, &status);
-        }
-    }
-    ~Collator()
-    {
-        if (m_collator)
-            ucol_close(m_collator);
-    }
-    Q_DISABLE_COPY_MOVE(Collator)
-
-    // Without a collator the names are ordered by their bytes alone.
-    void AppendKey(QByteArray& keys, const QString& name) const
-    {
-        if (!m_collator)
-            return;
-        const auto* text = reinterpret_cast<const UChar*>(name.utf16());
-        const qsizetype at = keys.size();
-        int32_t room = int32_t(16 + 2 * name.size());
-        for (;;) {
-            keys.resize(at + room);
-            const int32_t size =
-                ucol_getSortKey(m_collator, text, int32_t(name.size()),
-                                reinterpret_cast<uint8_t*>(keys.data() + at), room);
-            if (size <= room) {
-                keys.truncate(at + size);
-                return;
-            }
-            room = size;
-        }
-    }
-
-private:
-    UCollator* m_collator = nullptr;
-};
-
-void AppendSortKey(QByteArray& keys, const QString& name)
-{
-    static const Collator collator;
-    collator.AppendKey(keys, name);
-}
-#endif
 
 } // namespace
 
 void NameList::Sort()
 {
-    // Nothing to order, and no collator to load (ICU's takes milliseconds).
     if (m_names.size() < 2)
         return;
-    // One key per name, made once, all in one buffer: a comparison of two
-    // keys is a byte comparison, where the collator would analyse both names
-    // again.
-    struct Key
+    struct Entry
     {
-        qsizetype offset;
-        qsizetype length;
+        QString name;
         size_t index;
     };
-    QByteArray bytes;
-    std::vector<Key> keys;
-    keys.reserve(m_names.size());
-    for (size_t i = 0; i < m_names.size(); ++i) {
-        const qsizetype offset = bytes.size();
-        AppendSortKey(bytes, DecodedName(View(m_names[i])));
-        keys.push_back({offset, bytes.size() - offset, i});
-    }
-    // Keys compare as bytes, a shorter key before a longer that it begins.
-    const auto compare = [&bytes](const Key& a, const Key& b) {
-        const int common = std::memcmp(bytes.constData() + a.offset, bytes.constData() + b.offset,
-                                       size_t(std::min(a.length, b.length)));
-        return common != 0 ? common : (a.length > b.length) - (a.length < b.length);
-    };
-    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-        if (const int collated = compare(a, b); collated != 0)
-            return collated < 0;
+    std::vector<Entry> entries;
+    entries.reserve(m_names.size());
+    for (size_t i = 0; i < m_names.size(); ++i)
+        entries.push_back({DecodedName(View(m_names[i])), i});
+    const QCollator collator = FileManagerCollator();
+    // Names that collate alike are ordered by their bytes, so that the
+    // order never depends on the listing's.
+    const auto tie = [this](const Entry& a, const Entry& b) {
         return View(m_names[a.index]) < View(m_names[b.index]);
+    };
+#ifdef Q_OS_WIN
+    // Qt's Windows sort keys compare as UTF-16 text, not as the bytes the
+    // system made them of, so the names are compared by the system itself.
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        const int collated = collator.compare(a.name, b.name);
+        return collated != 0 ? collated < 0 : tie(a, b);
     });
+#else
+    // One key a name, made once: a comparison of two keys does not
+    // analyse both names again.
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(entries.size());
+    for (const Entry& entry : entries)
+        keys.push_back(collator.sortKey(entry.name));
+    std::sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        const int collated = keys[a.index].compare(keys[b.index]);
+        return collated != 0 ? collated < 0 : tie(a, b);
+    });
+#endif
     std::vector<Name> sorted;
     sorted.reserve(m_names.size());
-    for (const Key& k : keys)
-        sorted.push_back(m_names[k.index]);
+    for (const Entry& entry : entries)
+        sorted.push_back(m_names[entry.index]);
     m_names = std::move(sorted);
 }
