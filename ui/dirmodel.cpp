@@ -1,6 +1,5 @@
 #include "dirmodel.h"
 
-#include "drawnicon.h"
 #include "failure.h"
 #include "folderlisting.h"
 #include "nativename.h"
@@ -39,11 +38,13 @@ QPixmap FolderDrawing(bool open, int size)
     return pixmap;
 }
 
-// Drawn at a size when it is first shown; a list at scale 1 shows one.
+// The folder drawn at the sizes a list shows, at scales 1 to 3.
 QIcon FolderIcon(bool open)
 {
-    return QIcon(
-        new DrawnIcon({16, 24, 32, 48}, [open](int side) { return FolderDrawing(open, side); }));
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48})
+        icon.addPixmap(FolderDrawing(open, side));
+    return icon;
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 #include "form1.h"
 
 #include "dirlist.h"
-#include "drawnicon.h"
 #include "failure.h"
 #include "filelistbox.h"
 #include "folderlisting.h"
@@ -202,11 +201,10 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
     Q_UNUSED(once);
     setObjectName(u"Form1"_s);
     setWindowTitle(tr("Orvanel"));
-    // Each size read when first asked for: a window on Windows asks for two
-    // of the seven, and reading them all took 4 ms of every start.
-    setWindowIcon(QIcon(new DrawnIcon({16, 24, 32, 48, 64, 128, 256}, [](int side) {
-        return QPixmap(u":/icons/orvanel-%1.png"_s.arg(side));
-    })));
+    QIcon icon;
+    for (const int side : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(u":/icons/orvanel-%1.png"_s.arg(side), QSize(side, side));
+    setWindowIcon(icon);
     // A fixed single border: no resizing, no minimise or maximise button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
