@@ -19,9 +19,4 @@ inline qint16 Add16(qint16 a, qint16 b, const char* what)
     return ToInt16(qint64(a) + qint64(b), what);
 }
 
-inline qint32 Sub32(qint32 a, qint32 b, const char* what)
-{
-    return ToInt32(qint64(a) - qint64(b), what);
-}
-
 } // namespace Checked

@@ -14,6 +14,8 @@ FileList::FileList() : m_path(CurrentFolder()), m_pattern(u"*"_s) {}
 
 void FileList::SetNames(NameList names)
 {
+    if (m_aboutToChange)
+        m_aboutToChange();
     m_names = std::move(names);
     if (m_changed)
         m_changed();

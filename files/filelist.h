@@ -44,8 +44,12 @@ public:
     QByteArrayView NativeList(qint16 index) const;
 
     const NameList& Names() const { return m_names; }
-    // Called whenever the names change, for a view of them.
-    void SetChangeHandler(std::function<void()> changed) { m_changed = std::move(changed); }
+    // Called before and after the names change, for a view of them.
+    void SetChangeHandlers(std::function<void()> aboutToChange, std::function<void()> changed)
+    {
+        m_aboutToChange = std::move(aboutToChange);
+        m_changed = std::move(changed);
+    }
 
 private:
     void CheckIndex(qint16 index) const;
@@ -55,5 +59,6 @@ private:
     QByteArray m_path;
     QString m_pattern;
     NameList m_names;
+    std::function<void()> m_aboutToChange;
     std::function<void()> m_changed;
 };

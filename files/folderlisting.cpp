@@ -147,7 +147,7 @@ FolderEntries ReadFolder(const QByteArray& nativeFolder)
 {
     ++listingsMade;
     FolderEntries entries;
-    std::wstring pattern = QString::fromUtf8(nativeFolder).toStdWString();
+    std::wstring pattern = WideName(nativeFolder);
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/')
         pattern += L'\\';
     pattern += L'*';
@@ -157,7 +157,7 @@ FolderEntries ReadFolder(const QByteArray& nativeFolder)
     if (found == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         // No entry at all, not even "." (the root of an empty drive).
-        const std::wstring folder = QString::fromUtf8(nativeFolder).toStdWString();
+        const std::wstring folder = WideName(nativeFolder);
         const DWORD attributes = GetFileAttributesW(folder.c_str());
         if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_DIRECTORY))

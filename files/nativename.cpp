@@ -90,3 +90,10 @@ QByteArray NativeName(const QString& display)
     return display.toUtf8();
 #endif
 }
+
+#ifdef Q_OS_WIN
+std::wstring WideName(QByteArrayView native)
+{
+    return QString::fromUtf8(native).toStdWString();
+}
+#endif

@@ -1,5 +1,9 @@
 #pragma once
 
+#ifdef Q_OS_WIN
+#include <string>
+#endif
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -29,3 +33,8 @@ QString VisibleText(const QString& text);
 
 // The native form of a name or path typed as text.
 QByteArray NativeName(const QString& display);
+
+#ifdef Q_OS_WIN
+// A native name or path (UTF-8) as Windows' wide calls take it.
+std::wstring WideName(QByteArrayView native);
+#endif

@@ -41,11 +41,6 @@ OpenFolder::Identity IdentityOf(const struct stat& status)
 {
     return {quint64(status.st_dev), quint64(status.st_ino)};
 }
-#else
-std::wstring WidePath(const QByteArray& nativePath)
-{
-    return QString::fromUtf8(nativePath).toStdWString();
-}
 #endif
 
 } // namespace
@@ -151,7 +146,7 @@ namespace {
 // can be told from a folder at the moment of the open.
 HANDLE OpenHandle(const QByteArray& nativePath, BY_HANDLE_FILE_INFORMATION& info, DWORD& error)
 {
-    const std::wstring path = WidePath(nativePath);
+    const std::wstring path = WideName(nativePath);
     HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -180,7 +175,7 @@ OpenFolder OpenFolder::AtPath(QByteArray nativePath)
     OpenFolder folder(std::move(nativePath));
     BY_HANDLE_FILE_INFORMATION info{};
     // The folder as named: a link given by the caller is followed.
-    const std::wstring path = WidePath(folder.m_path);
+    const std::wstring path = WideName(folder.m_path);
     HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -201,7 +196,7 @@ OpenFolder OpenFolder::AtPath(QByteArray nativePath)
 
 bool OpenFolder::SubfolderIdentity(QByteArrayView name, Identity& identity) const
 {
-    const std::wstring path = WidePath(SubfolderPath(m_path, name));
+    const std::wstring path = WideName(SubfolderPath(m_path, name));
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -222,7 +217,7 @@ OpenFolder OpenFolder::Subfolder(QByteArrayView name, const Identity&) const
     // Held without delete sharing, the name now stays what was opened; its
     // attributes are asked once more by name, since Wine opens the target
     // of a Unix link even where the flag asks for the link itself.
-    const std::wstring path = WidePath(folder.m_path);
+    const std::wstring path = WideName(folder.m_path);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
         (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)))

@@ -1,5 +1,7 @@
 #include "paths.h"
 
+#include "nativename.h"
+
 #include <QDir>
 #include <QFile>
 
@@ -151,7 +153,7 @@ std::wstring ExtendedPath(QByteArrayView nativePath)
 {
     const QByteArrayView extended("\\\\?\\");
     if (nativePath.startsWith(extended))
-        return QString::fromUtf8(nativePath).toStdWString();
+        return WideName(nativePath);
     const bool unc =
         nativePath.size() >= 2 && IsPathSeparator(nativePath[0]) && IsPathSeparator(nativePath[1]);
     const bool drive =
@@ -164,7 +166,7 @@ std::wstring ExtendedPath(QByteArrayView nativePath)
         full = CurrentFolder().left(2) + nativePath;
     } else if (nativePath.size() >= 2 && nativePath[1] == ':') {
         // A path relative to a drive's own current folder: left to the system.
-        return QString::fromUtf8(nativePath).toStdWString();
+        return WideName(nativePath);
     } else {
         full = CurrentFolder() + pathSeparator + nativePath;
     }
@@ -193,6 +195,6 @@ std::wstring ExtendedPath(QByteArrayView nativePath)
             path += pathSeparator;
         path += parts[i];
     }
-    return QString::fromUtf8(path).toStdWString();
+    return WideName(path);
 }
 #endif

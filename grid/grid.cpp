@@ -1,7 +1,6 @@
 #include "grid.h"
 
 #include "focusdelegate.h"
-#include "fontfaces.h"
 #include "gridmodel.h"
 #include "tablecell.h"
 #include "twips.h"
@@ -33,17 +32,11 @@ constexpr int cellPaddingPixels = 2;
 QFont Grid::ClassicFont()
 {
     // The classic face is a bitmap font on Windows and missing elsewhere.
-    // The font names those of it and its sans stand-ins that the system has,
-    // in this order: the first draws, the others fill in a glyph it lacks
-    // (€, Ÿ), never the serif face a bare fallback may pick. A missing face
-    // named first would have Qt ask the system for its fallbacks at each
-    // start, a costly query.
-    static const QStringList faces = [] {
-        const QStringList wanted{u"MS Sans Serif"_s, u"Microsoft Sans Serif"_s, u"Segoe UI"_s,
-                                 u"DejaVu Sans"_s, u"Liberation Sans"_s};
-        const QStringList present = FacesPresent(wanted);
-        return present.isEmpty() ? wanted : present;
-    }();
+    // Its sans stand-ins follow it, in this order: the first the system has
+    // draws, the others fill in a glyph it lacks (€, Ÿ), never the serif face
+    // a bare fallback may pick.
+    static const QStringList faces{u"MS Sans Serif"_s, u"Microsoft Sans Serif"_s, u"Segoe UI"_s,
+                                   u"DejaVu Sans"_s, u"Liberation Sans"_s};
     QFont font;
     font.setFamilies(faces);
     font.setStyleHint(QFont::SansSerif);

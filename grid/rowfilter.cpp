@@ -1,6 +1,5 @@
 #include "rowfilter.h"
 
-#include "checked.h"
 #include "grid.h"
 
 bool HeaderTextMatches(const QString& headerText, const QString& upperSearchText)
@@ -15,8 +14,7 @@ bool HeaderTextMatches(const QString& headerText, const QString& upperSearchText
 
 void SearchRows(Grid& grid, const QString& searchText, qint16 standardRowHeight)
 {
-    const qint32 last =
-        Checked::Sub32(grid.Rows(), 1, QT_TRANSLATE_NOOP("Orvanel", "The last row number"));
+    const qint32 last = grid.Rows() - 1; // a grid has no fewer than 0 rows
     const QString upperSearchText = searchText.toUpper();
     // Each row is shown before it is tested, so that a failure in the test
     // leaves that row shown.
@@ -29,8 +27,7 @@ void SearchRows(Grid& grid, const QString& searchText, qint16 standardRowHeight)
 
 void RestoreRows(Grid& grid, qint16 standardRowHeight)
 {
-    const qint32 last =
-        Checked::Sub32(grid.Rows(), 1, QT_TRANSLATE_NOOP("Orvanel", "The last row number"));
+    const qint32 last = grid.Rows() - 1; // a grid has no fewer than 0 rows
     for (qint32 row = 0; row <= last; ++row)
         grid.SetRowHeight(row, standardRowHeight);
 }

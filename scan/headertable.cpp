@@ -108,9 +108,8 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
     try {
         PrepareTable(grid, files, standardRowHeight);
         grid.SetRows(RowsFor(files, files.ListCount()));
-        const qint32 last =
-            Checked::Sub32(grid.Rows(), 1, QT_TRANSLATE_NOOP("Orvanel", "The last row number"));
-        QByteArray path; // one buffer for every file's path
+        const qint32 last = grid.Rows() - 1; // a grid has no fewer than 0 rows
+        QByteArray path;                     // one buffer for every file's path
         for (row = 1; row <= last; ++row) {
             const qint16 entry =
                 Checked::ToInt16(row - 1, QT_TRANSLATE_NOOP("Orvanel", "The file list index"));

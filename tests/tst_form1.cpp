@@ -13,7 +13,6 @@
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontInfo>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -89,6 +88,10 @@ void Form1Test::init()
     QVERIFY(Populate(m_dir->filePath(u"two"_s), {{"z.3dz", "ZED"}}));
     QVERIFY(QDir::setCurrent(m_dir->path()));
     m_form = std::make_unique<Form1>();
+    // The hidden file list's model, through every change the tests make.
+    new QAbstractItemModelTester(m_form->F()->model(),
+                                 QAbstractItemModelTester::FailureReportingMode::QtTest,
+                                 m_form.get());
 }
 
 void Form1Test::cleanup()
@@ -207,13 +210,10 @@ void Form1Test::window()
         QVERIFY2(sans.contains(face), qPrintable(font.toString() + u" drawn in "_s + face));
     }
 #endif
-    QVERIFY2(sans.contains(QFontInfo(m_form->G()->font()).family()),
-             qPrintable(QFontInfo(m_form->G()->font()).family()));
-    // The grid's font names faces the system has, the one that draws first:
-    // a missing face named first makes Qt query the system's fallbacks.
-    const QString first = m_form->G()->font().families().value(0);
-    QVERIFY2(QFontDatabase::hasFamily(first), qPrintable(first));
-    QCOMPARE(QFontInfo(m_form->G()->font()).family().toCaseFolded(), first.toCaseFolded());
+    // The grid draws in the classic face where the system has it, else in a
+    // sans stand-in, never in a serif fallback.
+    const QString gridFace = QFontInfo(m_form->G()->font()).family();
+    QVERIFY2(gridFace == u"MS Sans Serif" || sans.contains(gridFace), qPrintable(gridFace));
     // One font throughout the window.
     for (QWidget* control : std::initializer_list<QWidget*>{m_form->Dir1(), m_form->Text1(),
                                                             m_form->Command1(), m_form->Command3()})

@@ -8,10 +8,10 @@ FileListBox::FileListBox(QWidget* parent)
     setModel(m_model);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformItemSizes(true);
-    m_files.SetChangeHandler([this] { m_model->Reset(); });
+    m_files.SetChangeHandlers([this] { m_model->BeginReset(); }, [this] { m_model->EndReset(); });
 }
 
 FileListBox::~FileListBox()
 {
-    m_files.SetChangeHandler({});
+    m_files.SetChangeHandlers({}, {});
 }

@@ -6,9 +6,13 @@ FileListModel::FileListModel(const FileList& files, QObject* parent)
     : QAbstractListModel(parent), m_files(files)
 {}
 
-void FileListModel::Reset()
+void FileListModel::BeginReset()
 {
     beginResetModel();
+}
+
+void FileListModel::EndReset()
+{
     endResetModel();
 }
 

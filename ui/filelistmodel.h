@@ -13,8 +13,9 @@ class FileListModel final : public QAbstractListModel
 public:
     explicit FileListModel(const FileList& files, QObject* parent = nullptr);
 
-    // The file list's names have changed.
-    void Reset();
+    // Around a change of the file list's names.
+    void BeginReset();
+    void EndReset();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;

@@ -4,7 +4,6 @@
 #include "failure.h"
 #include "filelistbox.h"
 #include "folderlisting.h"
-#include "fontfaces.h"
 #include "grid.h"
 #include "headertable.h"
 #include "plaintext.h"
@@ -20,6 +19,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextBoundaryFinder>
 
 #include <utility>
@@ -137,22 +137,18 @@ QAccessibleInterface* AccessibleOf(const QString& className, QObject* object)
 // "MS Shell Dlg" and "MS Shell Dlg 2" are names that Windows maps to its
 // dialog face; a system that leaves them unmapped (Wine without Windows'
 // fonts) draws the messages in whatever face it has, a serif one under
-// Wine. The first of the dialog's sans faces that the system has is then
-// named instead. Any other system font is left as it is.
+// Wine. The dialog's sans faces are then named instead, the first that the
+// system has drawing. Any other system font is left as it is.
 void UseSansDialogFont()
 {
 #ifdef Q_OS_WIN
     static const QStringList aliases{u"MS Shell Dlg"_s, u"MS Shell Dlg 2"_s};
-    static const QStringList faces =
-        FacesPresent({u"Segoe UI"_s, u"Tahoma"_s, u"Microsoft Sans Serif"_s, u"DejaVu Sans"_s,
-                      u"Liberation Sans"_s});
-    if (faces.isEmpty())
-        return;
     for (const char* className : {static_cast<const char*>(nullptr), "QMessageBox"}) {
         QFont font = QApplication::font(className);
         if (!aliases.contains(font.family()))
             continue;
-        font.setFamilies({faces.first()});
+        font.setFamilies({u"Segoe UI"_s, u"Tahoma"_s, u"Microsoft Sans Serif"_s, u"DejaVu Sans"_s,
+                          u"Liberation Sans"_s});
         QApplication::setFont(font, className);
     }
 #endif
@@ -242,29 +238,24 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(m_dir1, &DirList::openRequested, this, [this](const QByteArray& path) {
         Run([this, path] { OpenFolder(path); }, Duration::MayTakeLong);
     });
-    connect(m_dir1, &DirList::refreshRequested, this, [this] {
+    // A failure to follow says what the folder list shows afterwards.
+    const auto followDirectory = [this] {
+        try {
+            FollowDirectory();
+        } catch (const Failure& failure) {
+            throw FolderListFailure(failure);
+        }
+    };
+    connect(m_dir1, &DirList::refreshRequested, this, [this, followDirectory] {
         Run(
-            [this] {
+            [this, followDirectory] {
                 OpenFolder(m_dir1->NativePath());
-                try {
-                    FollowDirectory();
-                } catch (const Failure& failure) {
-                    throw FolderListFailure(failure);
-                }
+                followDirectory();
             },
             Duration::MayTakeLong);
     });
-    connect(m_dir1, &DirList::Change, this, [this] {
-        Run(
-            [this] {
-                try {
-                    FollowDirectory();
-                } catch (const Failure& failure) {
-                    throw FolderListFailure(failure);
-                }
-            },
-            Duration::MayTakeLong);
-    });
+    connect(m_dir1, &DirList::Change, this,
+            [this, followDirectory] { Run(followDirectory, Duration::MayTakeLong); });
     connect(m_command3, &QPushButton::clicked, this, [this] {
         QString tableSays;
         Run([this, &tableSays] { ShowHeaders(*m_g, m_f->Files(), m_standardRowHeight, tableSays); },
@@ -282,7 +273,6 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
         m_g->UpdateShownRows();
     });
 
-    qApp->installEventFilter(this);
     // Both lists start at the current directory; Load reads the file list
     // first as it sets the table up.
     Load();
@@ -398,23 +388,25 @@ void Form1::DropQueuedInput()
     // What is queued now came in while the operation held the thread: the
     // clicks and keys among it went to a window that did not answer, and
     // three clicks on "Show header" during a frozen scan must not run three
-    // more. The rest (paints, a close) is handled as usual.
-    m_droppingInput = true;
+    // more. The rest (paints, a close) is handled as usual. The filter that
+    // drops them is there only meanwhile.
+    //
     // The window is painted once, afterwards, with what the operation's event
     // leaves: its update request waits until then. Holding the request keeps
     // what is to be painted as it is; disabling updates would repaint all of
     // the window.
     m_updateHeld = false;
-    QCoreApplication::processEvents();
-    m_droppingInput = false;
+    {
+        qApp->installEventFilter(this);
+        const auto stopDropping = qScopeGuard([this] { qApp->removeEventFilter(this); });
+        QCoreApplication::processEvents();
+    }
     if (std::exchange(m_updateHeld, false))
         QCoreApplication::postEvent(this, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
 }
 
 bool Form1::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_droppingInput)
-        return false;
     if (event->type() == QEvent::UpdateRequest && watched == this) {
         m_updateHeld = true;
         return true;

@@ -82,7 +82,6 @@ private:
     qint16 m_standardRowHeight = 0;
 
     // True while the input queued during an operation is being dropped.
-    bool m_droppingInput = false;
     bool m_updateHeld = false;
     // A close asked for while a failure is reported (Qt drops one that comes
     // while the message blocks the window) is kept, and done after it.
