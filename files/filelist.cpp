@@ -26,11 +26,6 @@ QString FileList::Path() const
     return DisplayName(m_path);
 }
 
-void FileList::SetPath(const QString& path)
-{
-    SetNativePath(NativeName(path));
-}
-
 void FileList::SetNativePath(const QByteArray& nativePath)
 {
     m_path = nativePath;

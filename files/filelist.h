@@ -24,7 +24,6 @@ public:
 
     QString Path() const;
     const QByteArray& NativePath() const { return m_path; }
-    void SetPath(const QString& path);
     void SetNativePath(const QByteArray& nativePath);
 
     const QString& Pattern() const { return m_pattern; }

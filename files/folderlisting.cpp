@@ -81,21 +81,13 @@ const dirent* NextEntry(DIR* dir)
 }
 #endif
 
-int listingsMade = 0;
-
 } // namespace
-
-int FolderListingsMade()
-{
-    return listingsMade;
-}
 
 #ifdef Q_OS_UNIX
 namespace {
 
 FolderEntries ReadEntries(DIR* opened, const QByteArray& nativeFolder)
 {
-    ++listingsMade;
     FolderEntries entries;
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, &::closedir);
     if (!dir)
@@ -145,7 +137,6 @@ FolderEntries ReadFolderAt(int descriptor, const QByteArray& nativeFolder)
 #else
 FolderEntries ReadFolder(const QByteArray& nativeFolder)
 {
-    ++listingsMade;
     FolderEntries entries;
     std::wstring pattern = WideName(nativeFolder);
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/')

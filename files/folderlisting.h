@@ -23,7 +23,3 @@ FolderEntries ReadFolder(const QByteArray& nativeFolder);
 // folder's path names it in a Failure.
 FolderEntries ReadFolderAt(int descriptor, const QByteArray& nativeFolder);
 #endif
-
-// How many folder listings the process has made, for tests that check a
-// folder is read once.
-int FolderListingsMade();

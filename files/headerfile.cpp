@@ -27,12 +27,6 @@ QString NotAFile(bool folder)
                   : Orvanel::tr("it is not a regular file");
 }
 
-HeaderFileHooks& Hooks()
-{
-    static HeaderFileHooks hooks;
-    return hooks;
-}
-
 #ifndef Q_OS_WIN
 // O_NONBLOCK: a FIFO put in the file's place must not hang the open. A file
 // under a lease (a Samba or NFS server holds one on a file that a client has
@@ -57,16 +51,6 @@ int OpenNonBlocking(int folderDescriptor, const char* name)
 
 } // namespace
 
-ScopedHeaderFileHooks::ScopedHeaderFileHooks(HeaderFileHooks newHooks)
-{
-    Hooks() = std::move(newHooks);
-}
-
-ScopedHeaderFileHooks::~ScopedHeaderFileHooks()
-{
-    Hooks() = {};
-}
-
 HeaderFile::HeaderFile(QByteArray nativePath) : m_path(std::move(nativePath))
 {
 #ifdef Q_OS_WIN
@@ -88,8 +72,6 @@ HeaderFile::HeaderFile(const OpenFolder& folder, QByteArrayView name)
 
 void HeaderFile::Open([[maybe_unused]] int folderDescriptor, [[maybe_unused]] const char* name)
 {
-    if (const HeaderFileHooks& hooks = Hooks(); hooks.beforeOpen)
-        hooks.beforeOpen(m_path);
     QString reason;
 #ifdef Q_OS_WIN
     // By its extended form, so that a name such as CON.3dz is a file.
@@ -139,8 +121,6 @@ void HeaderFile::Open([[maybe_unused]] int folderDescriptor, [[maybe_unused]] co
     if (!IsOpen())
         throw Failure(Orvanel::tr("Cannot open “%1”: %2.").arg(DisplayName(m_path), reason),
                       DisplayName(m_path));
-    if (const HeaderFileHooks& hooks = Hooks(); hooks.afterOpen)
-        hooks.afterOpen(m_path);
 }
 
 HeaderFile::~HeaderFile()

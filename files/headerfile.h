@@ -4,25 +4,6 @@
 #include <QByteArrayView>
 #include <QtGlobal>
 
-#include <functional>
-
-// Seams for tests that must act at a file's open: `beforeOpen` runs with the
-// path about to be opened, `afterOpen` while the opened file is held. Both
-// are empty in the program.
-struct HeaderFileHooks
-{
-    std::function<void(const QByteArray& nativePath)> beforeOpen;
-    std::function<void(const QByteArray& nativePath)> afterOpen;
-};
-// Sets the hooks until the returned object goes.
-class ScopedHeaderFileHooks
-{
-public:
-    explicit ScopedHeaderFileHooks(HeaderFileHooks hooks);
-    ~ScopedHeaderFileHooks();
-    Q_DISABLE_COPY_MOVE(ScopedHeaderFileHooks)
-};
-
 // The one file the scan holds open: opened read-only for binary access in the
 // constructor (never created, truncated or locked) and closed by Close() or
 // when the object goes, also when a step in between fails. Only a regular

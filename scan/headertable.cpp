@@ -95,7 +95,8 @@ void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight, Listin
     writeTitles();
 }
 
-void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString& tableSays)
+void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString& tableSays,
+                 const OpenFile& open)
 {
     qint32 row = 0; // the row being scanned, 0 before the first
     // A selection or a mark of the last table would point at another folder.
@@ -115,9 +116,16 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
                 Checked::ToInt16(row - 1, QT_TRANSLATE_NOOP("Orvanel", "The file list index"));
             grid.SetTextMatrix(row, 0, files.List(entry));
             SetFullPath(path, files.NativePath(), files.NativeList(entry));
-            HeaderFile file(path);
-            grid.SetRowDetails(row, ReadHeaderDetails(file));
-            file.Close();
+            const auto read = [&grid, row](HeaderFile& file) {
+                grid.SetRowDetails(row, ReadHeaderDetails(file));
+                file.Close();
+            };
+            if (open) {
+                read(*open(path));
+            } else {
+                HeaderFile file(path);
+                read(file);
+            }
         }
         tableSays = last == 1 ? Orvanel::tr("Headers of %1: 1 file").arg(files.Path())
                               : Orvanel::tr("Headers of %1: %2 files").arg(files.Path()).arg(last);

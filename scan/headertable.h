@@ -1,10 +1,19 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+#include <memory>
+
 class FileList;
 class Grid;
+class HeaderFile;
+
+// Opens the file of one row. The program opens it as it is; a tool or a test
+// passes one that also acts on the file system at that moment.
+using OpenFile = std::function<std::unique_ptr<HeaderFile>(const QByteArray& nativePath)>;
 
 // The files the table lists.
 inline constexpr char16_t headerFilePattern[] = u"*.3dz";
@@ -29,4 +38,6 @@ void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight,
 void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight);
 // The same, and `tableSays` tells afterwards, also after a failure, what the
 // table shows: "Headers of /data/models: 40 files", or the failure's words.
-void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString& tableSays);
+// Each file is opened by `open` where one is given.
+void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString& tableSays,
+                 const OpenFile& open = {});

@@ -31,6 +31,8 @@
 #endif
 
 #ifdef Q_OS_LINUX
+#include <sys/inotify.h>
+
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -291,6 +293,48 @@ inline const QStringList titles{QStringLiteral("3dz/ter file"),
                                 QStringLiteral("TPC file in header")};
 
 #ifdef Q_OS_LINUX
+// Counts the times a folder itself is opened (to be listed), as the kernel
+// reports them through inotify. Error() says why it cannot count.
+class FolderOpens
+{
+public:
+    explicit FolderOpens(const QByteArray& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        // Closes are watched too: the kernel folds two like events in a row
+        // into one, and an open, a close and an open are not alike in a row.
+        if (m_fd == -1 ||
+            ::inotify_add_watch(m_fd, folder.constData(), IN_OPEN | IN_CLOSE_NOWRITE) == -1)
+            m_error = SystemErrorText(errno);
+    }
+    ~FolderOpens()
+    {
+        if (m_fd != -1)
+            ::close(m_fd);
+    }
+    Q_DISABLE_COPY_MOVE(FolderOpens)
+
+    const QString& Error() const { return m_error; }
+    // The opens since the last call.
+    int Count()
+    {
+        int opens = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got = 0; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                // The folder's own events have no name.
+                opens += (event->mask & IN_OPEN) && event->len == 0;
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opens;
+    }
+
+private:
+    int m_fd;
+    QString m_error;
+};
+
 // A write lease on a file, as a Samba or NFS server holds one on a file a
 // client has open: an open of the file by anyone else answers EWOULDBLOCK
 // until the lease is given up, which this does `hold` after it was taken.

@@ -5,6 +5,7 @@
 #include "gridmodel.h"
 #include "headerfile.h"
 #include "headertable.h"
+#include "opener.h"
 #include "plaintext.h"
 #include "twips.h"
 
@@ -53,7 +54,7 @@ void HeaderTableTest::prepareTable()
 {
     Table table;
     QTemporaryDir dir;
-    table.files.SetPath(dir.path());
+    table.files.SetNativePath(Fixture::Native(dir.path()));
     table.grid.SetRowHeight(0, 360);
     PrepareTable(table.grid, table.files, table.standardRowHeight);
     QCOMPARE(table.standardRowHeight, qint16(360));
@@ -78,7 +79,7 @@ void HeaderTableTest::scanFillsTheTable()
     QVERIFY(QDir(dir.path()).mkdir(u"e.3dz"_s));
 
     Table table;
-    table.files.SetPath(dir.path());
+    table.files.SetNativePath(Fixture::Native(dir.path()));
     const int before = Fixture::OpenDescriptors();
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
     const QList<QStringList> expected{
@@ -111,7 +112,7 @@ void HeaderTableTest::headerBytesInTheTooltip()
     QVERIFY(
         Fixture::WriteBytes(Fixture::Join(Fixture::Native(dir.path()), "short.3dz"), "\x01\x02Hi"));
     Table table;
-    table.files.SetPath(dir.path());
+    table.files.SetNativePath(Fixture::Native(dir.path()));
     table.grid.SetStoppedRow(1, u"old"_s);
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
     QCOMPARE(table.grid.StoppedRow(), -1);
@@ -129,7 +130,7 @@ void HeaderTableTest::scanOfAFolderWithoutFiles()
 {
     QTemporaryDir dir;
     Table table;
-    table.files.SetPath(dir.path());
+    table.files.SetNativePath(Fixture::Native(dir.path()));
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
     QCOMPARE(table.grid.Rows(), 1);
     QCOMPARE(table.grid.model()->rowCount(), 0);
@@ -148,10 +149,10 @@ void HeaderTableTest::smallerFolderAfterALargerOne()
     QVERIFY(Populate(small.path(), {{"x.3dz", "ex"}}));
 
     Table table;
-    table.files.SetPath(large.path());
+    table.files.SetNativePath(Fixture::Native(large.path()));
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
     QCOMPARE(table.grid.Rows(), 5);
-    table.files.SetPath(small.path());
+    table.files.SetNativePath(Fixture::Native(small.path()));
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
     QCOMPARE(Cells(table.grid), (QList<QStringList>{titles, {u"x.3dz"_s, u"ex"_s}}));
     QCOMPARE(table.grid.model()->rowCount(), 1);
@@ -177,7 +178,7 @@ void HeaderTableTest::scanAtTheRootOfADrive()
 
     Table table;
     try {
-        table.files.SetPath(root);
+        table.files.SetNativePath(Fixture::Native(root));
         QCOMPARE(table.files.Path(), root);
         ShowHeaders(table.grid, table.files, table.standardRowHeight);
     } catch (const Failure& failure) {
@@ -219,22 +220,22 @@ void HeaderTableTest::failureInTheMiddle()
                                     {"e.3dz", "OLD-E"}}));
 
     Table table;
-    table.files.SetPath(other.path());
+    table.files.SetNativePath(Fixture::Native(other.path()));
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
     QCOMPARE(table.grid.Rows(), 6);
 
     const QString victim = QDir(dir.path()).filePath(u"3.3dz"_s);
-    const ScopedHeaderFileHooks hooks({[&](const QByteArray& path) {
-                                           if (!path.endsWith("3.3dz"))
-                                               return;
-                                           QVERIFY(QFile::remove(victim));
-                                           QVERIFY(Fixture::MakeEntry(victim, replacement));
-                                       },
-                                       {}});
-    table.files.SetPath(dir.path());
+    const OpenFile open = Fixture::Opener([&](const QByteArray& path) {
+        if (!path.endsWith("3.3dz"))
+            return;
+        QVERIFY(QFile::remove(victim));
+        QVERIFY(Fixture::MakeEntry(victim, replacement));
+    });
+    table.files.SetNativePath(Fixture::Native(dir.path()));
     const int before = Fixture::OpenDescriptors();
     try {
-        ShowHeaders(table.grid, table.files, table.standardRowHeight);
+        QString tableSays;
+        ShowHeaders(table.grid, table.files, table.standardRowHeight, tableSays, open);
         QFAIL("the scan went through a file that was gone");
     } catch (const Failure& failure) {
         const QString fullPath = QDir::toNativeSeparators(victim);
@@ -273,7 +274,7 @@ void HeaderTableTest::countOverflowBeforeRowsAreWritten()
     QTemporaryDir small;
     QVERIFY(Populate(small.path(), {{"a.3dz", "OLD-A"}, {"b.3dz", "OLD-B"}}));
     Table table;
-    table.files.SetPath(small.path());
+    table.files.SetNativePath(Fixture::Native(small.path()));
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
 
     table.files.SetNativePath(many);

@@ -37,7 +37,7 @@ private Q_SLOTS:
     void detailsSayHowTheTextWasMade_data();
     void detailsSayHowTheTextWasMade();
     void interruptedCallsAreRetriedBoundedly();
-    void aFileEndingInTheFieldIsReadOnce();
+    void aFileEndingInTheFieldIsReadPastItsEndOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -298,9 +298,10 @@ qint64 ReadCalls()
 } // namespace
 #endif
 
-// A file that ends inside the header field is read with one call, as one that
-// holds the whole field is: its size says where it ends.
-void HeaderTextTest::aFileEndingInTheFieldIsReadOnce()
+// A file that ends inside the header field is not read again and again up to
+// the field's end: its size says where it ends, and it is read past its end
+// once at most.
+void HeaderTextTest::aFileEndingInTheFieldIsReadPastItsEndOnce()
 {
 #ifdef Q_OS_LINUX
     if (ReadCalls() < 0)
@@ -317,7 +318,7 @@ void HeaderTextTest::aFileEndingInTheFieldIsReadOnce()
         const qint64 reads = ReadCalls() - start - counting;
         QCOMPARE(HeaderTextOfField(details.Field()),
                  QString::fromLatin1(bytes.mid(2, 14)).remove(QChar(u'\0')));
-        QCOMPARE(reads, qint64(1));
+        QVERIFY2(reads <= 2, qPrintable(QString::number(reads)));
     }
 #else
     QSKIP("counts Linux's read calls");

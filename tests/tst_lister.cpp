@@ -515,7 +515,7 @@ void ListerTest::sameRowsAsTheWindow()
     Grid grid;
     FileList files;
     qint16 standardRowHeight = 0;
-    files.SetPath(Folder(u"one"_s));
+    files.SetNativePath(Fixture::Native(Folder(u"one"_s)));
     ShowHeaders(grid, files, standardRowHeight);
     QString rows;
     for (int row = 0; row < grid.Rows(); ++row)
@@ -551,7 +551,7 @@ void ListerTest::namesWindowsTakesForDevices()
     Grid grid;
     FileList files;
     qint16 standardRowHeight = 0;
-    files.SetPath(folder);
+    files.SetNativePath(Fixture::Native(folder));
     ShowHeaders(grid, files, standardRowHeight);
     QString shown;
     for (int row = 1; row < grid.Rows(); ++row)

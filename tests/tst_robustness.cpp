@@ -17,6 +17,7 @@
 #include "grid.h"
 #include "gridmodel.h"
 #include "headerfile.h"
+#include "opener.h"
 #include "windowtest.h"
 
 #include <QApplication>
@@ -294,7 +295,7 @@ void RobustnessTest::cleanup()
 
 void RobustnessTest::Open(const QString& folder)
 {
-    m_form->Dir1()->SetPath(folder);
+    m_form->Dir1()->SetNativePath(Fixture::Native(folder));
     QCOMPARE(m_form->F()->Files().Path(), Shown(folder));
 }
 
@@ -364,21 +365,19 @@ void RobustnessTest::faultDuringTheScan()
         QVERIFY(QFile::remove(victim));
         Symlink(unreadable, nativeVictim);
     }
-    auto hooks = std::make_unique<ScopedHeaderFileHooks>(
-        HeaderFileHooks{[&](const QByteArray& path) {
-                            if (path != nativeVictim || fault == u"memory")
-                                return;
-                            QVERIFY(QFile::remove(victim));
-                            QVERIFY(Fixture::MakeEntry(victim, fault));
-                        },
-                        {}});
+    m_form->SetOpenFile(Fixture::Opener([&](const QByteArray& path) {
+        if (path != nativeVictim || fault == u"memory")
+            return;
+        QVERIFY(QFile::remove(victim));
+        QVERIFY(Fixture::MakeEntry(victim, fault));
+    }));
 
     Open(Folder(u"small"_s));
     ShowHeader();
     Open(dir.path());
     MessageCatcher catcher;
     ShowHeader();
-    hooks.reset();
+    m_form->SetOpenFile({});
 
     QCOMPARE(catcher.Texts().size(), 1);
     const QString message = catcher.Last();
@@ -595,18 +594,17 @@ void RobustnessTest::scansWriteNothing()
     int checkedOpens = 0;
     // While each file is held: it is open once, read-only, and no other file
     // of the folders is open.
-    const ScopedHeaderFileHooks hooks({{}, [&](const QByteArray& path) {
-                                           const QList<int> flags = Fixture::OpenFlagsOf(path);
-                                           QCOMPARE(flags.size(), 1);
-                                           QCOMPARE(flags[0] & O_ACCMODE, O_RDONLY);
-                                           const QByteArray held = Fixture::Canonical(path);
-                                           int others = 0;
-                                           for (const auto& [target, targetFlags] :
-                                                Fixture::OpenFiles())
-                                               others += target.startsWith(root) && target != held;
-                                           QCOMPARE(others, 0);
-                                           ++checkedOpens;
-                                       }});
+    m_form->SetOpenFile(Fixture::Opener({}, [&](const QByteArray& path) {
+        const QList<int> flags = Fixture::OpenFlagsOf(path);
+        QCOMPARE(flags.size(), 1);
+        QCOMPARE(flags[0] & O_ACCMODE, O_RDONLY);
+        const QByteArray held = Fixture::Canonical(path);
+        int others = 0;
+        for (const auto& [target, targetFlags] : Fixture::OpenFiles())
+            others += target.startsWith(root) && target != held;
+        QCOMPARE(others, 0);
+        ++checkedOpens;
+    }));
 
     MessageCatcher catcher;
     const QStringList folders{u"odd"_s, u"unreadable"_s, u"32767"_s, u"40000"_s, u"small"_s};
@@ -635,7 +633,7 @@ void RobustnessTest::zeroSizeSystemFilesAreNotRead()
     Symlink("/proc/self/stat", Join(folder, "stat.3dz"));
     QVERIFY(Populate(dir.path(), {{"real.3dz", "REAL"}}));
     int reads = 0;
-    const ScopedHeaderFileHooks hooks({{}, [&](const QByteArray&) { ++reads; }});
+    m_form->SetOpenFile(Fixture::Opener({}, [&](const QByteArray&) { ++reads; }));
     MessageCatcher catcher;
     Open(dir.path());
     ShowHeader();
@@ -657,11 +655,10 @@ void RobustnessTest::namesAreNeverMarkup()
     const QString file = QDir(folder).filePath(markup + u".3dz"_s);
     MessageCatcher catcher;
     Open(folder);
-    const ScopedHeaderFileHooks hooks({[&](const QByteArray& path) {
-                                           if (path.endsWith("<!--.3dz"))
-                                               QVERIFY(QFile::remove(file));
-                                       },
-                                       {}});
+    m_form->SetOpenFile(Fixture::Opener([&](const QByteArray& path) {
+        if (path.endsWith("<!--.3dz"))
+            QVERIFY(QFile::remove(file));
+    }));
     QVERIFY(Fixture::WriteBytes(Native(file), Fixture::HeaderFileBytes("X")));
     ShowHeader();
     QVERIFY(QDir(folder).removeRecursively());
@@ -690,7 +687,7 @@ void RobustnessTest::namesShowWhatIsOnDisk()
     const QString folder = QDir(dir.path()).filePath(u"tab\there"_s);
     QVERIFY(Populate(folder, {{"line\nbreak.3dz", "LF"}, {"evil\u202Ezdz.exe.3dz", "RLO"}}));
     QVERIFY(Fixture::MakeEntry(QDir(folder).filePath(u"sub\u2066folder"_s), u"folder"_s));
-    m_form->Dir1()->SetPath(folder);
+    m_form->Dir1()->SetNativePath(Fixture::Native(folder));
     QCOMPARE(m_form->F()->Files().NativePath(), Native(folder));
     ShowHeader();
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles,
@@ -701,11 +698,10 @@ void RobustnessTest::namesShowWhatIsOnDisk()
     QVERIFY(WindowTest::Entry(*dirs, u"sub\\u{2066}folder"_s).isValid());
 
     MessageCatcher catcher;
-    const ScopedHeaderFileHooks hooks({[&](const QByteArray& path) {
-                                           if (path.endsWith("break.3dz"))
-                                               QVERIFY(QFile::remove(QFile::decodeName(path)));
-                                       },
-                                       {}});
+    m_form->SetOpenFile(Fixture::Opener([&](const QByteArray& path) {
+        if (path.endsWith("break.3dz"))
+            QVERIFY(QFile::remove(QFile::decodeName(path)));
+    }));
     ShowHeader();
     QCOMPARE(catcher.Texts().size(), 1);
     const QString shownFolder = Shown(dir.path()) + u"/tab\\there"_s;
@@ -718,12 +714,15 @@ void RobustnessTest::namesShowWhatIsOnDisk()
 // one listing: a slow file system is waited for once.
 void RobustnessTest::openingAFolderReadsItOnce()
 {
+#ifdef Q_OS_LINUX
     // The window's start reads its folder once, for both lists and the table.
     m_form.reset();
     QVERIFY(QDir::setCurrent(Folder(u"small"_s)));
-    const int atStart = FolderListingsMade();
+    Fixture::FolderOpens opens(Native(Folder(u"small"_s)));
+    if (!opens.Error().isEmpty())
+        QSKIP(qPrintable(u"folder opens cannot be counted here: "_s + opens.Error()));
     m_form = std::make_unique<Form1>();
-    QCOMPARE(FolderListingsMade() - atStart, 1);
+    QCOMPARE(opens.Count(), 1);
     QCOMPARE(m_form->F()->Files().ListCount(), qint16(1));
     QCOMPARE(m_form->F()->Files().Pattern(), u"*.3dz"_s);
 
@@ -732,11 +731,14 @@ void RobustnessTest::openingAFolderReadsItOnce()
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     Open(m_root.path());
     const QModelIndex small = WindowTest::Entry(*dirs, u"small"_s);
-    const int before = FolderListingsMade();
+    QCOMPARE(opens.Count(), 0);
     WindowTest::DoubleClick(dirs, small);
     QCOMPARE(m_form->F()->Files().Path(), Shown(Folder(u"small"_s)));
     QCOMPARE(m_form->F()->Files().ListCount(), qint16(1));
-    QCOMPARE(FolderListingsMade() - before, 1);
+    QCOMPARE(opens.Count(), 1);
+#else
+    QSKIP("counts the folder's opens through inotify");
+#endif
 }
 
 // The current folder lies deeper than a path can reach: the window opens at

@@ -7,6 +7,7 @@
 #include "form1.h"
 #include "grid.h"
 #include "headerfile.h"
+#include "nativename.h"
 
 #include <QApplication>
 #include <QDir>
@@ -84,7 +85,7 @@ int main(int argc, char* argv[])
     if (!QTest::qWaitForWindowExposed(&form) || !Save(&form, out, u"start.png"_s))
         return 1;
 
-    form.Dir1()->SetPath(sample);
+    form.Dir1()->SetNativePath(NativeName(sample));
     form.Command3()->click();
     QTest::qWait(50);
     if (!Save(&form, out, u"scan.png"_s))
@@ -107,11 +108,11 @@ int main(int argc, char* argv[])
     // A file that goes away between the listing and its open: the message,
     // then the table it leaves.
     const QString harbour = QDir(sample).filePath(u"harbour.3dz"_s);
-    const ScopedHeaderFileHooks hooks({[&harbour](const QByteArray& path) {
-                                           if (path.endsWith("harbour.3dz"))
-                                               QFile::remove(harbour);
-                                       },
-                                       {}});
+    form.SetOpenFile([&harbour](const QByteArray& path) {
+        if (path.endsWith("harbour.3dz"))
+            QFile::remove(harbour);
+        return std::make_unique<HeaderFile>(path);
+    });
     bool saved = false;
     QTimer::singleShot(300, &form, [&] {
         if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {

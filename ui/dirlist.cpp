@@ -254,11 +254,6 @@ std::optional<NameList> DirList::TakeFiles()
     return files;
 }
 
-void DirList::SetPath(const QString& path)
-{
-    SetNativePath(NativeName(path));
-}
-
 void DirList::ShowOpenFolder()
 {
     const QModelIndex open = m_model->index(m_model->OpenRow());

@@ -30,7 +30,6 @@ public:
     const QByteArray& NativePath() const;
     // Throws Failure, with the list as it was, when the folder cannot be read.
     void SetNativePath(const QByteArray& nativePath);
-    void SetPath(const QString& path);
 
     DirModel* Folders() const { return m_model; }
 

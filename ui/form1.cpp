@@ -258,7 +258,10 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
             [this, followDirectory] { Run(followDirectory, Duration::MayTakeLong); });
     connect(m_command3, &QPushButton::clicked, this, [this] {
         QString tableSays;
-        Run([this, &tableSays] { ShowHeaders(*m_g, m_f->Files(), m_standardRowHeight, tableSays); },
+        Run(
+            [this, &tableSays] {
+                ShowHeaders(*m_g, m_f->Files(), m_standardRowHeight, tableSays, m_openFile);
+            },
             Duration::MayTakeLong);
         // What the table shows, for a look at its titles and for screen readers.
         m_g->horizontalHeader()->setToolTip(PlainToolTip(tableSays));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "headertable.h"
+
 #include <QWidget>
 
 class QCloseEvent;
@@ -43,6 +45,9 @@ public:
     QPushButton* Command2() const { return m_command2; }
     QPushButton* Command3() const { return m_command3; }
     qint16 StandardRowHeight() const { return m_standardRowHeight; }
+    // How "Show header" opens each file (as it is, when none is set): for a
+    // tool or a test that acts on a file at the moment of its open.
+    void SetOpenFile(OpenFile open) { m_openFile = std::move(open); }
 
     // Gives F the folder of Dir1.
     void FollowDirectory();
@@ -80,6 +85,7 @@ private:
     QPushButton* m_command2 = nullptr;
     QPushButton* m_command3 = nullptr;
     qint16 m_standardRowHeight = 0;
+    OpenFile m_openFile;
 
     // True while the input queued during an operation is being dropped.
     bool m_updateHeld = false;
