@@ -1,5 +1,7 @@
 #include "grid.h"
 
+#include "shownrows.h"
+
 #include "focusdelegate.h"
 #include "gridmodel.h"
 #include "tablecell.h"
@@ -15,7 +17,6 @@
 #include <QPaintEvent>
 
 #include <algorithm>
-#include <map>
 #include <utility>
 
 using namespace Qt::StringLiterals;
@@ -61,7 +62,8 @@ Grid::Grid(QWidget* parent) : QTableView(parent)
     m_model = new GridModel(designRows, designCols, RowHeightForFont(font()), this);
     m_colWidths.assign(size_t(designCols),
                        Twips::FromPixels(horizontalHeader()->defaultSectionSize()));
-    setModel(m_model);
+    m_shown = new ShownRows(m_model, this);
+    setModel(m_shown);
     setItemDelegate(new FocusDelegate(this));
 
     setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -120,6 +122,8 @@ void Grid::SetRows(int rows)
 {
     if (rows == m_model->Rows())
         return;
+    // Rows come and go in a view that has the heights written so far.
+    UpdateShownRows();
     m_model->SetRows(rows);
     // Added rows take the header's default size, which need not be theirs.
     SizeRowSections();
@@ -151,19 +155,12 @@ void Grid::UpdateShownRows()
 {
     if (!m_model->HeightsPending())
         return;
-    // A reset drops the current cell; keep it when its row is still shown.
-    const QModelIndex current = currentIndex();
-    const int currentRow = current.isValid() ? m_model->GridRow(current.row()) : -1;
-    const int currentCol = current.column();
-    const bool reset = m_model->UpdateShownRows();
+    m_model->HeightsApplied();
+    // The filter keeps the current cell and the selection of the rows that
+    // stay shown.
+    m_shown->Refilter();
     SizeRowSections();
     executeDelayedItemsLayout();
-    if (reset && currentRow > 0) {
-        const int viewRow = m_model->ViewRow(currentRow);
-        if (viewRow >= 0)
-            selectionModel()->setCurrentIndex(m_model->index(viewRow, currentCol),
-                                              QItemSelectionModel::NoUpdate);
-    }
 }
 
 void Grid::SizeRowSections()
@@ -177,35 +174,21 @@ void Grid::SizeRowSections()
     };
     cols->setFixedHeight(rowPixels(titleHeight));
 
-    // The most common height of the shown rows becomes the header's default,
-    // so that only rows of another height need a section of their own: each
-    // resizeSection() is linear in the number of rows. Rows of one height
-    // come in runs, and are counted a run at a time.
-    const int shown = m_model->rowCount();
-    std::map<int, int> counts;
-    for (int viewRow = 0; viewRow < shown;) {
-        const int height = m_model->RowHeight(m_model->GridRow(viewRow));
-        const int runStart = viewRow;
-        while (++viewRow < shown && m_model->RowHeight(m_model->GridRow(viewRow)) == height) {
-        }
-        counts[height] += viewRow - runStart;
-    }
-    const int common =
-        counts.empty()
-            ? m_model->DefaultRowHeight()
-            : std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
-                  return a.second < b.second;
-              })->first;
+    // Rows have the default height unless a filter gave them another: only
+    // then do the rows need sections of their own.
     QHeaderView* rows = verticalHeader();
-    const int commonPixels = rowPixels(common);
-    if (rows->defaultSectionSize() != commonPixels)
-        rows->setDefaultSectionSize(commonPixels);
-    const bool sizesDiffered = m_rowSizesDiffer;
-    m_rowSizesDiffer = counts.size() > 1;
-    if (!m_rowSizesDiffer && !sizesDiffered)
+    const int defaultPixels = rowPixels(m_model->DefaultRowHeight());
+    if (rows->defaultSectionSize() != defaultPixels)
+        rows->setDefaultSectionSize(defaultPixels);
+    const int shown = m_shown->rowCount();
+    bool differ = false;
+    for (int viewRow = 0; viewRow < shown && !differ; ++viewRow)
+        differ = m_model->RowHeight(m_shown->GridRow(viewRow)) != m_model->DefaultRowHeight();
+    const bool differed = std::exchange(m_rowSizesDiffer, differ);
+    if (!differ && !differed)
         return;
     for (int viewRow = 0; viewRow < shown; ++viewRow) {
-        const int pixels = rowPixels(m_model->RowHeight(m_model->GridRow(viewRow)));
+        const int pixels = rowPixels(m_model->RowHeight(m_shown->GridRow(viewRow)));
         if (rows->sectionSize(viewRow) != pixels)
             rows->resizeSection(viewRow, pixels);
     }
@@ -258,7 +241,7 @@ QString Grid::SelectionText() const
     for (qsizetype i = 0; i < cells.size(); ++i) {
         if (i > 0)
             text += cells[i].row() != cells[i - 1].row() ? u'\n' : u'\t';
-        text += TsvCell(CopiedText(m_model->GridRow(cells[i].row()), cells[i].column()));
+        text += TsvCell(CopiedText(m_shown->GridRow(cells[i].row()), cells[i].column()));
     }
     return cells.isEmpty() ? text : text + u'\n';
 }
@@ -275,8 +258,8 @@ QString Grid::AllText() const
         text += u'\n';
     };
     addRow(0);
-    for (int viewRow = 0; viewRow < m_model->rowCount(); ++viewRow)
-        addRow(m_model->GridRow(viewRow));
+    for (int viewRow = 0; viewRow < m_shown->rowCount(); ++viewRow)
+        addRow(m_shown->GridRow(viewRow));
     return text;
 }
 

@@ -5,6 +5,7 @@
 #include <QTableView>
 
 class QAction;
+class ShownRows;
 
 #include <vector>
 
@@ -87,9 +88,10 @@ private:
     void SizeRowSections();
 
     GridModel* m_model = nullptr;
+    ShownRows* m_shown = nullptr;
     std::vector<QAction*> m_copyActions;
     std::vector<int> m_colWidths;
     bool m_settingColWidth = false;
-    // Whether some shown rows have another height than the header's default.
+    // Whether some shown rows have another height than the default.
     bool m_rowSizesDiffer = false;
 };

@@ -28,59 +28,23 @@ void GridModel::ColumnOutOfRange()
     throw std::out_of_range("grid column out of range");
 }
 
-int GridModel::ShownCount() const
-{
-    return m_allShown ? m_rows - 1 : int(m_shown.size());
-}
-
-int GridModel::GridRow(int viewRow) const
-{
-    return m_allShown ? viewRow + 1 : m_shown[size_t(viewRow)];
-}
-
-int GridModel::ViewRow(int gridRow) const
-{
-    if (gridRow < 1 || gridRow >= m_rows)
-        return -1;
-    if (m_allShown)
-        return gridRow - 1;
-    const auto it = std::lower_bound(m_shown.begin(), m_shown.end(), gridRow);
-    return it != m_shown.end() && *it == gridRow ? int(it - m_shown.begin()) : -1;
-}
-
 void GridModel::SetRows(int rows)
 {
     if (rows < 1)
         throw std::invalid_argument("the grid keeps its title row");
     if (rows == m_rows)
         return;
-    // Structural changes work on an up-to-date view.
-    if (m_heightsPending)
-        UpdateShownRows();
-
+    // The model's row r is the grid's row r + 1.
     if (rows > m_rows) {
-        const int first = ShownCount();
-        beginInsertRows({}, first, first + (rows - m_rows) - 1);
-        const int oldRows = m_rows;
+        beginInsertRows({}, m_rows - 1, rows - 2);
         m_rows = rows;
         m_cells.resize(size_t(rows) * size_t(m_cols));
         m_details.resize(size_t(rows));
         m_heights.resize(size_t(rows), m_defaultRowHeight);
-        if (!m_allShown)
-            for (int row = oldRows; row < rows; ++row)
-                m_shown.push_back(row);
         endInsertRows();
         return;
     }
-
-    // The removed rows are a suffix of the grid, so their shown rows are a
-    // suffix of the view.
-    const int first =
-        m_allShown ? rows - 1
-                   : int(std::lower_bound(m_shown.begin(), m_shown.end(), rows) - m_shown.begin());
-    const int last = ShownCount() - 1;
-    if (first <= last)
-        beginRemoveRows({}, first, last);
+    beginRemoveRows({}, rows - 1, m_rows - 2);
     m_rows = rows;
     m_cells.resize(size_t(rows) * size_t(m_cols));
     m_cells.shrink_to_fit();
@@ -90,10 +54,7 @@ void GridModel::SetRows(int rows)
         m_stoppedRow = -1;
     m_heights.resize(size_t(rows));
     m_heights.shrink_to_fit();
-    if (!m_allShown)
-        m_shown.resize(size_t(first));
-    if (first <= last)
-        endRemoveRows();
+    endRemoveRows();
 }
 
 void GridModel::SetTextMatrix(int row, int col, QString text)
@@ -122,11 +83,8 @@ void GridModel::CellWritten(int row, int col)
         m_batchLast = std::max(m_batchLast, row);
         return;
     }
-    const int viewRow = ViewRow(row);
-    if (viewRow >= 0) {
-        const QModelIndex cell = index(viewRow, col);
-        Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
-    }
+    const QModelIndex cell = index(row - 1, col);
+    Q_EMIT dataChanged(cell, cell, {Qt::DisplayRole});
 }
 
 void GridModel::BeginWrites()
@@ -141,19 +99,9 @@ void GridModel::EndWrites()
 {
     if (--m_batchDepth > 0 || m_batchFirst > m_batchLast)
         return;
-    // The view rows of the shown grid rows from m_batchFirst to m_batchLast;
-    // rows may have been removed since they were written.
-    const int lastRow = std::min(m_batchLast, m_rows - 1);
-    int first = -1;
-    int last = -1;
-    if (m_allShown) {
-        first = m_batchFirst - 1;
-        last = lastRow - 1;
-    } else {
-        first =
-            int(std::lower_bound(m_shown.begin(), m_shown.end(), m_batchFirst) - m_shown.begin());
-        last = int(std::upper_bound(m_shown.begin(), m_shown.end(), lastRow) - m_shown.begin()) - 1;
-    }
+    // Rows may have been removed since they were written.
+    const int first = m_batchFirst - 1;
+    const int last = std::min(m_batchLast, m_rows - 1) - 1;
     m_batchLast = -1;
     if (first < 0 || first > last)
         return;
@@ -187,44 +135,21 @@ void GridModel::SetStoppedRow(int row, const QString& reason)
     m_stoppedRow = row;
     m_stoppedReason = reason;
     for (const int changed : {before, row}) {
-        if (const int viewRow = ViewRow(changed); viewRow >= 0)
+        if (changed >= 1 && changed < m_rows)
             Q_EMIT dataChanged(
-                index(viewRow, 0), index(viewRow, m_cols - 1),
+                index(changed - 1, 0), index(changed - 1, m_cols - 1),
                 {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
     }
 }
 
-bool GridModel::UpdateShownRows()
+void GridModel::HeightsApplied()
 {
     m_heightsPending = false;
-    std::vector<int> shown;
-    bool allShown = true;
-    for (int row = 1; row < m_rows; ++row) {
-        if (m_heights[size_t(row)] > 0) {
-            if (!allShown)
-                shown.push_back(row);
-            continue;
-        }
-        if (allShown) {
-            allShown = false;
-            shown.reserve(size_t(m_rows));
-            for (int before = 1; before < row; ++before)
-                shown.push_back(before);
-        }
-    }
-    if (allShown == m_allShown && shown == m_shown)
-        return false;
-    beginResetModel();
-    m_allShown = allShown;
-    m_shown = std::move(shown);
-    m_shown.shrink_to_fit();
-    endResetModel();
-    return true;
 }
 
 int GridModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : ShownCount();
+    return parent.isValid() ? 0 : m_rows - 1;
 }
 
 int GridModel::columnCount(const QModelIndex& parent) const
@@ -236,7 +161,7 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const int row = GridRow(index.row());
+    const int row = index.row() + 1;
     const int col = index.column();
     const bool stopped = row == m_stoppedRow && col == 0;
     switch (role) {
@@ -273,8 +198,8 @@ QVariant GridModel::headerData(int section, Qt::Orientation orientation, int rol
             return int(Qt::AlignLeft | Qt::AlignVCenter);
     }
     if (orientation == Qt::Vertical && role == Qt::DisplayRole && section >= 0 &&
-        section < ShownCount())
-        return GridRow(section);
+        section < m_rows - 1)
+        return section + 1;
     return {};
 }
 

@@ -10,13 +10,12 @@
 
 // The results table's state: the text of every cell and the height of every
 // row, in twips. Rows are numbered as the program sees them, row 0 being the
-// title row; the view sees row 0 as the horizontal header's texts and rows
-// 1 .. Rows() - 1 as its items, less the rows of height 0.
+// title row; as a model it offers row 0 as the horizontal header's texts and
+// the grid's row r as its row r - 1, every row, whatever its height. Which
+// rows are seen is the grid's filter's business (ShownRows).
 //
-// Writes are plain stores. A height write does not reach the view at once:
-// the set of shown rows is brought up to date by UpdateShownRows(), which the
-// grid runs once before its next paint, so a filter over thousands of rows
-// costs one model reset instead of one view update per row.
+// A height write is a plain store that reaches the view when the grid next
+// brings it up to date, once for a whole filter over thousands of rows.
 class GridModel final : public QAbstractTableModel
 {
     Q_OBJECT
@@ -71,13 +70,8 @@ public:
 
     // True while a height write has not yet reached the view.
     bool HeightsPending() const { return m_heightsPending; }
-    // Makes the view's rows those of positive height; returns whether the
-    // set of shown rows changed (the model was reset then).
-    bool UpdateShownRows();
-
-    // The grid row shown at a view row, and back (-1 when not shown).
-    int GridRow(int viewRow) const;
-    int ViewRow(int gridRow) const;
+    // The view has taken the heights written so far.
+    void HeightsApplied();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -110,7 +104,6 @@ private:
     }
     [[noreturn]] static void RowOutOfRange();
     [[noreturn]] static void ColumnOutOfRange();
-    int ShownCount() const;
 
     int m_rows = 0;
     int m_cols = 0;
@@ -123,9 +116,6 @@ private:
     int m_stoppedRow = -1;
     QString m_stoppedReason;
     std::vector<int> m_heights;
-    // The grid rows the view shows, ascending; unused while m_allShown.
-    std::vector<int> m_shown;
-    bool m_allShown = true;
     bool m_heightsPending = false;
     int m_batchDepth = 0;
     // The grid rows written in the open batch; empty when first > last.

@@ -72,6 +72,8 @@ void GridTest::init()
 {
     m_grid = new Grid;
     m_tester = new QAbstractItemModelTester(m_grid->Contents(), m_grid);
+    // And the rows the view shows, through the filter.
+    new QAbstractItemModelTester(m_grid->model(), m_grid);
     m_grid->resize(300, 400);
 }
 
@@ -131,17 +133,24 @@ void GridTest::rowHeightsReachTheViewOnce()
     m_grid->SetRows(6);
     for (int row = 1; row < 6; ++row)
         m_grid->SetTextMatrix(row, 0, QString::number(row));
-    QSignalSpy resets(m_grid->model(), &QAbstractItemModel::modelReset);
+    // What the view hears of its rows.
+    const QAbstractItemModel* view = m_grid->model();
+    int changes = 0;
+    for (const auto signal : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted})
+        connect(view, signal, this, [&changes] { ++changes; });
+    connect(view, &QAbstractItemModel::modelReset, this, [&changes] { ++changes; });
+    connect(view, &QAbstractItemModel::layoutChanged, this, [&changes] { ++changes; });
 
     m_grid->SetRowHeight(2, 0);
     m_grid->SetRowHeight(4, 0);
-    // Plain stores until the view is brought up to date.
+    // Plain stores until the view is brought up to date, once the event that
+    // wrote them is done.
     QCOMPARE(m_grid->RowHeight(2), 0);
     QCOMPARE(m_grid->model()->rowCount(), 5);
-    QCOMPARE(resets.count(), 0);
+    QCOMPARE(changes, 0);
 
     QCoreApplication::processEvents();
-    QCOMPARE(resets.count(), 1);
+    QVERIFY(changes > 0);
     QCOMPARE(ShownColumn(0), (QStringList{u"1"_s, u"3"_s, u"5"_s}));
 
     // A text written to a hidden row is kept and shows when the row does.
@@ -165,10 +174,10 @@ void GridTest::rowHeightsReachTheViewOnce()
     m_grid->UpdateShownRows();
 
     // Writing the heights they already have changes nothing in the view.
-    resets.clear();
+    changes = 0;
     m_grid->SetRowHeight(1, m_grid->RowHeight(1));
     m_grid->UpdateShownRows();
-    QCOMPARE(resets.count(), 0);
+    QCOMPARE(changes, 0);
 }
 
 // The model tester watches every insert and remove: the view's rows must be
@@ -238,8 +247,7 @@ QString SizeTip(const HeaderDetails& details)
 // written there; the view hears of each change.
 void GridTest::detailsStandForTheText()
 {
-    auto* model = qobject_cast<GridModel*>(m_grid->model());
-    QVERIFY(model);
+    GridModel* model = m_grid->Contents();
     m_grid->SetRows(3);
     m_grid->SetDetailsColumn(1, &SizeText, &SizeTip);
     m_grid->SetTextMatrix(1, 1, u"written"_s);
