@@ -224,11 +224,12 @@ void Grid::keyPressEvent(QKeyEvent* event)
 
 QString Grid::CopiedText(int row, int col) const
 {
-    // The row a scan stopped at says so in its header cell, never passing
-    // for a file with an empty header.
-    if (row == m_model->StoppedRow() && col == 1)
-        return tr("#SCAN STOPPED HERE: %1").arg(m_model->StoppedReason());
-    return m_model->TextMatrix(row, col);
+    // The failed row's empty cells say so, never passing for a row whose
+    // text is empty.
+    QString text = m_model->TextMatrix(row, col);
+    if (row == m_model->FailedRow() && text.isEmpty() && !m_model->FailedRowCopy().isEmpty())
+        return m_model->FailedRowCopy();
+    return text;
 }
 
 QString Grid::SelectionText() const

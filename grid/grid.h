@@ -40,17 +40,18 @@ public:
     QString TextMatrix(int row, int col) const { return m_model->TextMatrix(row, col); }
     void SetTextMatrix(int row, int col, QString text);
 
-    // The row a failed scan stopped at (-1: none): its name cell shows a
-    // warning mark, with `reason` as its tooltip and accessible description.
-    void SetStoppedRow(int row, const QString& reason = {}) { m_model->SetStoppedRow(row, reason); }
-    int StoppedRow() const { return m_model->StoppedRow(); }
-    void SetDetailsColumn(int col, GridModel::DetailsText text, GridModel::DetailsText toolTip)
+    // The row that failed (-1: none): its first cell shows a warning mark,
+    // with `reason` as its tooltip and accessible description; a copy gives
+    // `copied` for its empty cells.
+    void SetFailedRow(int row, const QString& reason = {}, const QString& copied = {})
     {
-        m_model->SetDetailsColumn(col, text, toolTip);
+        m_model->SetFailedRow(row, reason, copied);
     }
-    void SetRowDetails(int row, const HeaderDetails& details)
+    int FailedRow() const { return m_model->FailedRow(); }
+    // Where the tooltips of a column come from (see GridModel).
+    void SetToolTipSource(int col, GridModel::ToolTipSource source)
     {
-        m_model->SetRowDetails(row, details);
+        m_model->SetToolTipSource(col, std::move(source));
     }
     // Cell writes while it lives reach the view at once, when it goes.
     class WriteBatch
@@ -72,7 +73,7 @@ public:
 
     // The selected cells, or every shown row with the titles first, as
     // tab-separated text, one line a row, that pastes into a spreadsheet;
-    // the header cell of a row a scan stopped at says so and why.
+    // an empty cell of the failed row gives what SetFailedRow says.
     QString SelectionText() const;
     QString AllText() const;
 

@@ -11,8 +11,7 @@
 
 GridModel::GridModel(int rows, int cols, int defaultRowHeight, QObject* parent)
     : QAbstractTableModel(parent), m_rows(rows), m_cols(cols), m_defaultRowHeight(defaultRowHeight),
-      m_cells(size_t(rows) * size_t(cols)), m_details(size_t(rows)),
-      m_heights(size_t(rows), defaultRowHeight)
+      m_cells(size_t(rows) * size_t(cols)), m_heights(size_t(rows), defaultRowHeight)
 {
     if (rows < 1 || cols < 1 || defaultRowHeight < 1)
         throw std::invalid_argument("GridModel needs a title row, a column and a row height");
@@ -39,7 +38,6 @@ void GridModel::SetRows(int rows)
         beginInsertRows({}, m_rows - 1, rows - 2);
         m_rows = rows;
         m_cells.resize(size_t(rows) * size_t(m_cols));
-        m_details.resize(size_t(rows));
         m_heights.resize(size_t(rows), m_defaultRowHeight);
         endInsertRows();
         return;
@@ -48,10 +46,8 @@ void GridModel::SetRows(int rows)
     m_rows = rows;
     m_cells.resize(size_t(rows) * size_t(m_cols));
     m_cells.shrink_to_fit();
-    m_details.resize(size_t(rows));
-    m_details.shrink_to_fit();
-    if (m_stoppedRow >= rows)
-        m_stoppedRow = -1;
+    if (m_failedRow >= rows)
+        m_failedRow = -1;
     m_heights.resize(size_t(rows));
     m_heights.shrink_to_fit();
     endRemoveRows();
@@ -71,8 +67,6 @@ void GridModel::SetTextMatrix(int row, int col, QString text)
         return;
     }
     cell = std::move(text);
-    if (col == m_detailsCol)
-        m_details[size_t(row)] = {};
     CellWritten(row, col);
 }
 
@@ -108,32 +102,20 @@ void GridModel::EndWrites()
     Q_EMIT dataChanged(index(first, 0), index(last, m_cols - 1), {Qt::DisplayRole});
 }
 
-void GridModel::SetDetailsColumn(int col, DetailsText text, DetailsText toolTip)
+void GridModel::SetToolTipSource(int col, ToolTipSource source)
 {
-    m_detailsCol = col;
-    m_detailsText = text;
-    m_detailsToolTip = toolTip;
+    m_toolTipCol = col;
+    m_toolTipSource = std::move(source);
 }
 
-void GridModel::SetRowDetails(int row, const HeaderDetails& details)
-{
-    CheckRow(row);
-    m_details[size_t(row)] = details;
-    if (row > 0 && m_detailsCol >= 0 && m_detailsCol < m_cols) {
-        // The text written before is left for the details to stand for.
-        if (details.Known())
-            m_cells[size_t(row) * size_t(m_cols) + size_t(m_detailsCol)] = QString();
-        CellWritten(row, m_detailsCol);
-    }
-}
-
-void GridModel::SetStoppedRow(int row, const QString& reason)
+void GridModel::SetFailedRow(int row, const QString& reason, const QString& copied)
 {
     if (row != -1)
         CheckRow(row);
-    const int before = m_stoppedRow;
-    m_stoppedRow = row;
-    m_stoppedReason = reason;
+    const int before = m_failedRow;
+    m_failedRow = row;
+    m_failedReason = reason;
+    m_failedCopy = copied;
     for (const int changed : {before, row}) {
         if (changed >= 1 && changed < m_rows)
             Q_EMIT dataChanged(
@@ -163,25 +145,26 @@ QVariant GridModel::data(const QModelIndex& index, int role) const
         return {};
     const int row = index.row() + 1;
     const int col = index.column();
-    const bool stopped = row == m_stoppedRow && col == 0;
+    const bool failed = row == m_failedRow && col == 0;
     switch (role) {
     case Qt::DisplayRole:
         return TextMatrix(row, col);
     case Qt::AccessibleDescriptionRole:
         // The mark's reason reaches assistive tools on both cells of the row.
-        if (row == m_stoppedRow)
-            return m_stoppedReason;
+        if (row == m_failedRow)
+            return m_failedReason;
         return {};
     case Qt::DecorationRole:
-        if (stopped)
+        if (failed)
             return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning);
         return {};
     case Qt::ToolTipRole: {
-        if (stopped)
-            return PlainToolTip(m_stoppedReason);
-        const HeaderDetails& details = m_details[size_t(row)];
-        if (col == m_detailsCol && m_detailsToolTip && details.Known())
-            return PlainToolTip(m_detailsToolTip(details));
+        if (failed)
+            return PlainToolTip(m_failedReason);
+        if (col == m_toolTipCol && m_toolTipSource) {
+            if (const QString tip = m_toolTipSource(row); !tip.isNull())
+                return PlainToolTip(tip);
+        }
         return PlainToolTip(TextMatrix(row, col));
     }
     default:

@@ -1,11 +1,10 @@
 #pragma once
 
-#include "headerdetails.h"
-
 #include <QAbstractTableModel>
 #include <QString>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 // The results table's state: the text of every cell and the height of every
@@ -32,23 +31,21 @@ public:
 
     QString TextMatrix(int row, int col) const;
     // Takes the text by value: a scan hands over tens of thousands of new ones.
-    // Written into the details column, the text replaces the row's details.
     void SetTextMatrix(int row, int col, QString text);
 
-    // The column whose text and tooltip, in a row with details, are made from
-    // them when asked for, by `text` and `toolTip`; a row without details
-    // shows the text written, and that text as its tooltip. A scan of 32,766
-    // files keeps 24 bytes a file rather than a string and a tooltip nobody
-    // may look at.
-    using DetailsText = QString (*)(const HeaderDetails& details);
-    void SetDetailsColumn(int col, DetailsText text, DetailsText toolTip);
-    // The row's details stand for its text in the details column from now on.
-    void SetRowDetails(int row, const HeaderDetails& details);
-    // The row at which a scan stopped: its name cell shows a warning icon and
-    // `reason` as its tooltip. -1 marks none.
-    void SetStoppedRow(int row, const QString& reason = {});
-    int StoppedRow() const { return m_stoppedRow; }
-    const QString& StoppedReason() const { return m_stoppedReason; }
+    // Where the tooltips of column `col` come from, made when one is shown:
+    // `source` gives the tooltip of a row, or a null text for the cell's own
+    // text. Without a source a cell's tooltip is its text.
+    using ToolTipSource = std::function<QString(int row)>;
+    void SetToolTipSource(int col, ToolTipSource source);
+
+    // The row that failed (-1 marks none): its first cell shows a warning
+    // icon with `reason` as its tooltip, and both its cells have the reason
+    // as their accessible description. A copy gives `copied` for its empty
+    // cells, so that it never passes for a row without a failure.
+    void SetFailedRow(int row, const QString& reason = {}, const QString& copied = {});
+    int FailedRow() const { return m_failedRow; }
+    const QString& FailedRowCopy() const { return m_failedCopy; }
 
     // While a batch is open, cell writes below the title row send no
     // dataChanged each; closing it sends one for the rows written. A scan
@@ -109,12 +106,11 @@ private:
     int m_cols = 0;
     int m_defaultRowHeight = 0;
     std::vector<QString> m_cells;
-    std::vector<HeaderDetails> m_details;
-    int m_detailsCol = -1;
-    DetailsText m_detailsText = nullptr;
-    DetailsText m_detailsToolTip = nullptr;
-    int m_stoppedRow = -1;
-    QString m_stoppedReason;
+    int m_toolTipCol = -1;
+    ToolTipSource m_toolTipSource;
+    int m_failedRow = -1;
+    QString m_failedReason;
+    QString m_failedCopy;
     std::vector<int> m_heights;
     bool m_heightsPending = false;
     int m_batchDepth = 0;
@@ -126,10 +122,6 @@ private:
 inline QString GridModel::TextMatrix(int row, int col) const
 {
     CheckCell(row, col);
-    if (col == m_detailsCol && m_detailsText) {
-        if (const HeaderDetails& details = m_details[size_t(row)]; details.Known())
-            return m_detailsText(details);
-    }
     return m_cells[size_t(row) * size_t(m_cols) + size_t(col)];
 }
 

@@ -9,6 +9,8 @@
 #include "paths.h"
 
 #include <limits>
+#include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -34,7 +36,6 @@ void ClearFrom(Grid& grid, qint32 row)
     for (qint32 later = row + 1; later < grid.Rows(); ++later) {
         clear(later, 0);
         clear(later, 1);
-        grid.SetRowDetails(later, {});
     }
 }
 
@@ -101,24 +102,32 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
     qint32 row = 0; // the row being scanned, 0 before the first
     // A selection or a mark of the last table would point at another folder.
     grid.clearSelection();
-    grid.SetStoppedRow(-1);
-    // The header column's texts are made from each file's details as shown.
-    grid.SetDetailsColumn(1, &HeaderTextOf, &HeaderDetailsText);
+    grid.SetFailedRow(-1);
+    // Each header text's tooltip tells how it was made, from the bytes read,
+    // when it is shown; a row without them has its text as its tooltip.
+    const auto details = std::make_shared<std::vector<HeaderDetails>>();
+    grid.SetToolTipSource(1, [details](int row) {
+        const size_t at = size_t(row) - 1;
+        return at < details->size() && (*details)[at].Known() ? HeaderDetailsText((*details)[at])
+                                                              : QString();
+    });
     // The view hears of the rows once, when the scan ends or fails.
     const Grid::WriteBatch batch(grid);
     try {
         PrepareTable(grid, files, standardRowHeight);
         grid.SetRows(RowsFor(files, files.ListCount()));
         const qint32 last = grid.Rows() - 1; // a grid has no fewer than 0 rows
-        QByteArray path;                     // one buffer for every file's path
+        details->reserve(size_t(last));
+        QByteArray path; // one buffer for every file's path
         for (row = 1; row <= last; ++row) {
             const qint16 entry =
                 Checked::ToInt16(row - 1, QT_TRANSLATE_NOOP("Orvanel", "The file list index"));
             grid.SetTextMatrix(row, 0, files.List(entry));
             SetFullPath(path, files.NativePath(), files.NativeList(entry));
-            const auto read = [&grid, row](HeaderFile& file) {
-                grid.SetRowDetails(row, ReadHeaderDetails(file));
+            const auto read = [&grid, &details, row](HeaderFile& file) {
+                const HeaderDetails& read = details->emplace_back(ReadHeaderDetails(file));
                 file.Close();
+                grid.SetTextMatrix(row, 1, HeaderTextOf(read));
             };
             if (open) {
                 read(*open(path));
@@ -134,8 +143,8 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
         ClearFrom(grid, row);
         if (row >= 1) {
             // The row keeps its name; the mark says why it has no text.
-            grid.SetStoppedRow(row, failure.Message());
-            grid.SetRowDetails(row, {});
+            grid.SetFailedRow(row, failure.Message(),
+                              Orvanel::tr("#SCAN STOPPED HERE: %1").arg(failure.Message()));
         }
         const QString table = TableAfterFailure(row);
         tableSays = row >= 1

@@ -37,7 +37,7 @@ private Q_SLOTS:
     void rowsAddedAndRemovedWhileSomeAreHidden();
     void currentCellKeptAcrossAFilter();
     void titleRowIsTheHeader();
-    void detailsStandForTheText();
+    void toolTipsComeFromTheirSource();
     void columnWidthsInTwips();
     void copiesSelectionAsTabSeparatedText();
     void copiesAllShownRowsQuotedAsASpreadsheetReadsThem();
@@ -229,50 +229,31 @@ void GridTest::currentCellKeptAcrossAFilter()
     QCOMPARE(m_grid->currentIndex().data().toString(), u"text 4"_s);
 }
 
-namespace {
-
-QString SizeText(const HeaderDetails& details)
-{
-    return u"size %1"_s.arg(details.fileSize);
-}
-
-QString SizeTip(const HeaderDetails& details)
-{
-    return u"%1 bytes"_s.arg(details.fileSize);
-}
-
-} // namespace
-
-// In the details column a row's details stand for its text, until a text is
-// written there; the view hears of each change.
-void GridTest::detailsStandForTheText()
+// A column's tooltips come from its source when it gives one, else from the
+// cell's text; the source is asked when a tooltip is shown, for the row as
+// it is then.
+void GridTest::toolTipsComeFromTheirSource()
 {
     GridModel* model = m_grid->Contents();
     m_grid->SetRows(3);
-    m_grid->SetDetailsColumn(1, &SizeText, &SizeTip);
     m_grid->SetTextMatrix(1, 1, u"written"_s);
     m_grid->SetTextMatrix(2, 1, u"kept"_s);
-    QSignalSpy changed(model, &QAbstractItemModel::dataChanged);
-    HeaderDetails details;
-    details.fileSize = 40;
-    m_grid->SetRowDetails(1, details);
-    QCOMPARE(changed.size(), 1);
-    QCOMPARE(m_grid->TextMatrix(1, 1), u"size 40"_s);
-    QCOMPARE(model->index(0, 1).data().toString(), u"size 40"_s);
-    QCOMPARE(model->index(0, 1).data(Qt::ToolTipRole).toString(), PlainToolTip(u"40 bytes"_s));
-    // Other columns and rows keep their own texts.
-    QCOMPARE(m_grid->TextMatrix(2, 1), u"kept"_s);
-    QCOMPARE(m_grid->TextMatrix(0, 1), QString());
-
-    // A text written over details is what the cell shows, tooltip and all.
-    m_grid->SetTextMatrix(1, 1, u"again"_s);
-    QCOMPARE(m_grid->TextMatrix(1, 1), u"again"_s);
-    QCOMPARE(model->index(0, 1).data(Qt::ToolTipRole).toString(), PlainToolTip(u"again"_s));
-
-    // Details set and then taken away leave no text of the one before them.
-    m_grid->SetRowDetails(2, details);
-    m_grid->SetRowDetails(2, {});
-    QCOMPARE(m_grid->TextMatrix(2, 1), QString());
+    m_grid->SetTextMatrix(1, 0, u"name"_s);
+    QList<int> asked;
+    m_grid->SetToolTipSource(1, [&asked](int row) {
+        asked << row;
+        return row == 1 ? u"how row 1 was made"_s : QString();
+    });
+    QCOMPARE(model->index(0, 1).data(Qt::ToolTipRole).toString(),
+             PlainToolTip(u"how row 1 was made"_s));
+    QCOMPARE(model->index(1, 1).data(Qt::ToolTipRole).toString(), PlainToolTip(u"kept"_s));
+    // Another column keeps its text as its tooltip.
+    QCOMPARE(model->index(0, 0).data(Qt::ToolTipRole).toString(), PlainToolTip(u"name"_s));
+    QCOMPARE(asked, (QList<int>{1, 2}));
+    // The text shown is the one written.
+    QCOMPARE(model->index(0, 1).data().toString(), u"written"_s);
+    m_grid->SetToolTipSource(1, {});
+    QCOMPARE(model->index(0, 1).data(Qt::ToolTipRole).toString(), PlainToolTip(u"written"_s));
 }
 
 void GridTest::titleRowIsTheHeader()
@@ -383,9 +364,8 @@ void GridTest::copiedFormulasStayText()
     }
 }
 
-// Nothing is copied from a table of no file, and the row a scan stopped at
-// says so where its header text would be, for the copy and for assistive
-// tools.
+// Nothing is copied from a table of no file, and the row that failed says so
+// where its text would be, for the copy and for assistive tools.
 void GridTest::copyKnowsTheFailedRow()
 {
     const QList<QAction*> actions = m_grid->actions();
@@ -400,8 +380,8 @@ void GridTest::copyKnowsTheFailedRow()
     m_grid->SetTextMatrix(2, 0, u"b.3dz"_s);
     QVERIFY(actions.at(0)->isEnabled());
     QVERIFY(actions.at(1)->isEnabled());
-    m_grid->SetStoppedRow(2, u"Cannot open “b.3dz”: Permission denied."_s);
     const QString stopped = u"#SCAN STOPPED HERE: Cannot open “b.3dz”: Permission denied."_s;
+    m_grid->SetFailedRow(2, u"Cannot open “b.3dz”: Permission denied."_s, stopped);
     QCOMPARE(m_grid->AllText(), u"name\ttext\na.3dz\tAY\nb.3dz\t"_s + stopped + u'\n');
     m_grid->selectionModel()->select(m_grid->model()->index(1, 1),
                                      QItemSelectionModel::ClearAndSelect);

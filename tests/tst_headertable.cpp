@@ -113,9 +113,9 @@ void HeaderTableTest::headerBytesInTheTooltip()
         Fixture::WriteBytes(Fixture::Join(Fixture::Native(dir.path()), "short.3dz"), "\x01\x02Hi"));
     Table table;
     table.files.SetNativePath(Fixture::Native(dir.path()));
-    table.grid.SetStoppedRow(1, u"old"_s);
+    table.grid.SetFailedRow(1, u"old"_s);
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
-    QCOMPARE(table.grid.StoppedRow(), -1);
+    QCOMPARE(table.grid.FailedRow(), -1);
     const QAbstractItemModel* model = table.grid.model();
     QCOMPARE(model->index(0, 1).data().toString(), u"ABCD"_s);
     QCOMPARE(model->index(0, 1).data(Qt::ToolTipRole).toString(),
@@ -256,13 +256,16 @@ void HeaderTableTest::failureInTheMiddle()
     // The row it stopped at is marked, with the reason, so that it does not
     // pass for a file with an empty header; no tooltip of the old scan stays.
     const QAbstractItemModel* model = table.grid.model();
-    QCOMPARE(table.grid.StoppedRow(), 3);
+    QCOMPARE(table.grid.FailedRow(), 3);
     QVERIFY(!model->index(2, 0).data(Qt::DecorationRole).value<QIcon>().isNull());
     QVERIFY(model->index(1, 0).data(Qt::DecorationRole).isNull());
     const QString tip = model->index(2, 0).data(Qt::ToolTipRole).toString();
     QVERIFY2(tip.contains(reason.toHtmlEscaped()), qPrintable(tip));
     QVERIFY(model->index(0, 1).data(Qt::ToolTipRole).toString().contains(u"Header bytes"_s));
     QVERIFY(!model->index(3, 1).data(Qt::ToolTipRole).toString().contains(u"Header bytes"_s));
+    // A copy says so where its header would be.
+    QVERIFY2(table.grid.AllText().contains(u"3.3dz\t#SCAN STOPPED HERE: Cannot open"_s),
+             qPrintable(table.grid.AllText()));
     ORVANEL_CHECK_NO_DESCRIPTOR_LEFT(before);
 }
 
