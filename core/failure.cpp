@@ -1,12 +1,29 @@
 #include "failure.h"
 
 #include <QCoreApplication>
+#include <QTranslator>
 
 #include <cstring>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #endif
+
+namespace {
+
+// The texts are written once in English, those that count as "%n file(s)";
+// the English forms for one and for more come from a translation of their
+// own, loaded into every program as it starts.
+void LoadPluralForms()
+{
+    auto* forms = new QTranslator(QCoreApplication::instance());
+    if (forms->load(QStringLiteral(":/texts/orvanel_en.qm")))
+        QCoreApplication::installTranslator(forms);
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(LoadPluralForms)
 
 Failure::Failure(QString message, QString subject)
     : m_message(std::move(message)), m_subject(std::move(subject)), m_utf8(m_message.toUtf8())

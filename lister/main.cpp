@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -64,11 +66,10 @@ void CatchInterrupt()
 
 QString ProgressText(qint64 folders, qint64 files)
 {
-    const QString foldersRead =
-        folders == 1 ? Orvanel::tr("1 folder") : Orvanel::tr("%1 folders").arg(folders);
-    const QString filesRead =
-        files == 1 ? Orvanel::tr("1 file read") : Orvanel::tr("%1 files read").arg(files);
-    return foldersRead + QStringLiteral(", ") + filesRead;
+    // Past what an int counts, the plural form of the largest int is right.
+    const auto count = [](qint64 n) { return int(std::min<qint64>(n, INT_MAX)); };
+    return Orvanel::tr("%n folder(s)", nullptr, count(folders)) + QStringLiteral(", ") +
+           Orvanel::tr("%n file(s) read", nullptr, count(files));
 }
 
 // Where the lines go: standard output, or the file of --output.
@@ -194,35 +195,35 @@ int main(int argc, char* argv[])
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANEL_VERSION));
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        Orvanel::tr(
-            "Lists the header text of every .3dz file of each folder (default: the current "
-            "folder), and of each file given, by the rules of Orvanel's window.\n"
-            "\n"
-            "Each line names exactly one file. TSV (for scripts, cut and grep) has the names as "
-            "they are, but writes tab, CR, LF and backslash as \\t, \\r, \\n and \\\\, and each "
-            "byte that is not UTF-8 as \\xHH. CSV (for spreadsheets) is RFC 4180 with the real "
-            "names; a cell that a spreadsheet could run as a formula (=, +, - or @ first, after "
-            "any spaces, or a tab, CR or apostrophe first) gets an apostrophe in front. JSON Lines "
-            "(for scripts) has the real names, with name_bytes and folder_bytes in hexadecimal "
-            "for names that are not UTF-8, the path, and folders and files that could not be "
-            "read, with their error.\n"
-            "\n"
-            "Exit status: 0 when everything was read; 1 when a file or folder could not be read "
-            "(each is named on stderr, and the run goes on); 2 for a usage error; 4 when the "
-            "output could not be written.\n"
-            "\n"
-            "To list a name that begins with -, put -- before it (orvanel-list -- -5.3dz)."));
+    parser.setApplicationDescription(Orvanel::tr(
+        "Lists the header text of every .3dz file of each folder (default: the current "
+        "folder), and of each file given, by the rules of Orvanel's window.\n"
+        "\n"
+        "Each line names exactly one file. TSV (for scripts, cut and grep) has the names as "
+        "they are, but writes tab, CR, LF and backslash as \\t, \\r, \\n and \\\\, and each "
+        "byte that is not UTF-8 as \\xHH. CSV (for spreadsheets) is RFC 4180 with the real "
+        "names; a cell that a spreadsheet could run as a formula (=, +, - or @ first, after "
+        "any spaces, or a tab, CR or apostrophe first) gets an apostrophe in front. JSON Lines "
+        "(for scripts) has the real names, with name_bytes and folder_bytes in hexadecimal "
+        "for names that are not UTF-8, the path, and folders and files that could not be "
+        "read, with their error.\n"
+        "\n"
+        "Exit status: 0 when everything was read; 1 when a file or folder could not be read "
+        "(each is named on stderr, and the run goes on); 2 for a usage error; 4 when the "
+        "output could not be written.\n"
+        "\n"
+        "To list a name that begins with -, put -- before it (orvanel-list -- -5.3dz)."));
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption recursive(
         {QStringLiteral("r"), QStringLiteral("recursive")},
         Orvanel::tr("Every folder below as well; hidden folders are left out, and links to folders "
                     "are not followed."));
-    const QCommandLineOption format(QStringLiteral("format"),
-                                    Orvanel::tr("tsv (the default, for scripts), csv "
-                                                "(RFC 4180, for spreadsheets) or json (JSON Lines)."),
-                                    QStringLiteral("format"), QStringLiteral("tsv"));
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        Orvanel::tr("tsv (the default, for scripts), csv "
+                    "(RFC 4180, for spreadsheets) or json (JSON Lines)."),
+        QStringLiteral("format"), QStringLiteral("tsv"));
     const QCommandLineOption noTitles(QStringLiteral("no-titles"), Orvanel::tr("No title line."));
     const QCommandLineOption hex(
         QStringLiteral("hex"),
@@ -245,8 +246,8 @@ int main(int argc, char* argv[])
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
         Print(parser.helpText());
     if (parser.isSet(QStringLiteral("version")))
-        Print(QCoreApplication::applicationName() + u' ' +
-              QCoreApplication::applicationVersion() + u'\n');
+        Print(QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() +
+              u'\n');
 
     Lister::Options options;
     const QString chosen = parser.value(format);
@@ -278,8 +279,7 @@ int main(int argc, char* argv[])
 #ifdef Q_OS_WIN
         output = _wfopen(reinterpret_cast<const wchar_t*>(parser.value(outputFile).utf16()), L"wb");
 #else
-        const QList<QByteArray> named =
-            NativeArguments(argc, argv, {parser.value(outputFile)});
+        const QList<QByteArray> named = NativeArguments(argc, argv, {parser.value(outputFile)});
         output = std::fopen(named.front().constData(), "wb");
 #endif
         if (!output) {

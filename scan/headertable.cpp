@@ -46,12 +46,9 @@ QString TableAfterFailure(qint32 row)
         return Orvanel::tr("The table is now empty.");
     if (row == 1)
         return Orvanel::tr("The table stops at that file; no header is shown.");
-    if (row == 2)
-        return Orvanel::tr(
-            "The table stops at that file; the header of the file before it is shown.");
     return Orvanel::tr(
-               "The table stops at that file; the headers of the %1 files before it are shown.")
-        .arg(row - 1);
+        "The table stops at that file; the headers of the %n file(s) before it are shown.", nullptr,
+        row - 1);
 }
 
 qint32 RowsFor(const FileList& files, qint16 count)
@@ -97,7 +94,7 @@ void PrepareTable(Grid& grid, FileList& files, qint16& standardRowHeight, Listin
 }
 
 void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString& tableSays,
-                 const OpenFile& open)
+                 const FileOpener& open)
 {
     qint32 row = 0; // the row being scanned, 0 before the first
     // A selection or a mark of the last table would point at another folder.
@@ -136,8 +133,7 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
                 read(file);
             }
         }
-        tableSays = last == 1 ? Orvanel::tr("Headers of %1: 1 file").arg(files.Path())
-                              : Orvanel::tr("Headers of %1: %2 files").arg(files.Path()).arg(last);
+        tableSays = Orvanel::tr("Headers of %1: %n file(s)", nullptr, last).arg(files.Path());
     } catch (const Failure& failure) {
         // Nothing of an earlier scan may pass for this one's result.
         ClearFrom(grid, row);

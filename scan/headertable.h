@@ -13,7 +13,7 @@ class HeaderFile;
 
 // Opens the file of one row. The program opens it as it is; a tool or a test
 // passes one that also acts on the file system at that moment.
-using OpenFile = std::function<std::unique_ptr<HeaderFile>(const QByteArray& nativePath)>;
+using FileOpener = std::function<std::unique_ptr<HeaderFile>(const QByteArray& nativePath)>;
 
 // The files the table lists.
 inline constexpr char16_t headerFilePattern[] = u"*.3dz";
@@ -40,4 +40,4 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight);
 // table shows: "Headers of /data/models: 40 files", or the failure's words.
 // Each file is opened by `open` where one is given.
 void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString& tableSays,
-                 const OpenFile& open = {});
+                 const FileOpener& open = {});

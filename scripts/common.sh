@@ -21,7 +21,7 @@ need_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
-build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev fonts-dejavu-core)
+build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-l10n-tools fonts-dejavu-core)
 display_packages=(xvfb xauth)
 clang_packages=(clang)
 packaging_packages=(desktop-file-utils appstream dpkg-dev lintian binutils libreoffice-calc-nogui)

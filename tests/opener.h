@@ -15,7 +15,7 @@ namespace Fixture {
 
 using AtOpen = std::function<void(const QByteArray& nativePath)>;
 
-inline OpenFile Opener(AtOpen before, AtOpen held = {})
+inline FileOpener Opener(AtOpen before, AtOpen held = {})
 {
     return [before = std::move(before), held = std::move(held)](const QByteArray& path) {
         if (before)

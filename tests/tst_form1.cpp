@@ -437,7 +437,7 @@ void Form1Test::tableSaysWhatItShows()
     // A scan that stops at a file names the folder and that file.
     {
         // Removed after the listing, just before its open.
-        m_form->SetOpenFile(Fixture::Opener([&one](const QByteArray& path) {
+        m_form->SetFileOpener(Fixture::Opener([&one](const QByteArray& path) {
             if (path.endsWith("b.3dz"))
                 QFile::remove(QDir(one).filePath(u"b.3dz"_s));
         }));
@@ -623,7 +623,7 @@ void Form1Test::inputDuringAScanIsDropped()
     bool queued = false;
     // Each scan opens a.3dz once.
     int scans = 0;
-    m_form->SetOpenFile(Fixture::Opener([&](const QByteArray& path) {
+    m_form->SetFileOpener(Fixture::Opener([&](const QByteArray& path) {
         scans += path.endsWith("a.3dz");
         if (std::exchange(queued, true))
             return;
@@ -660,7 +660,7 @@ void Form1Test::closeDuringAFailedScanIsKept()
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     QWindow* window = m_form->windowHandle();
-    m_form->SetOpenFile(Fixture::Opener([&](const QByteArray& path) {
+    m_form->SetFileOpener(Fixture::Opener([&](const QByteArray& path) {
         if (!path.endsWith("b.3dz"))
             return;
         // Queued as the system queues it.

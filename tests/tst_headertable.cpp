@@ -225,7 +225,7 @@ void HeaderTableTest::failureInTheMiddle()
     QCOMPARE(table.grid.Rows(), 6);
 
     const QString victim = QDir(dir.path()).filePath(u"3.3dz"_s);
-    const OpenFile open = Fixture::Opener([&](const QByteArray& path) {
+    const FileOpener open = Fixture::Opener([&](const QByteArray& path) {
         if (!path.endsWith("3.3dz"))
             return;
         QVERIFY(QFile::remove(victim));

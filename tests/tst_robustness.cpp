@@ -365,7 +365,7 @@ void RobustnessTest::faultDuringTheScan()
         QVERIFY(QFile::remove(victim));
         Symlink(unreadable, nativeVictim);
     }
-    m_form->SetOpenFile(Fixture::Opener([&](const QByteArray& path) {
+    m_form->SetFileOpener(Fixture::Opener([&](const QByteArray& path) {
         if (path != nativeVictim || fault == u"memory")
             return;
         QVERIFY(QFile::remove(victim));
@@ -377,7 +377,7 @@ void RobustnessTest::faultDuringTheScan()
     Open(dir.path());
     MessageCatcher catcher;
     ShowHeader();
-    m_form->SetOpenFile({});
+    m_form->SetFileOpener({});
 
     QCOMPARE(catcher.Texts().size(), 1);
     const QString message = catcher.Last();
@@ -594,7 +594,7 @@ void RobustnessTest::scansWriteNothing()
     int checkedOpens = 0;
     // While each file is held: it is open once, read-only, and no other file
     // of the folders is open.
-    m_form->SetOpenFile(Fixture::Opener({}, [&](const QByteArray& path) {
+    m_form->SetFileOpener(Fixture::Opener({}, [&](const QByteArray& path) {
         const QList<int> flags = Fixture::OpenFlagsOf(path);
         QCOMPARE(flags.size(), 1);
         QCOMPARE(flags[0] & O_ACCMODE, O_RDONLY);
@@ -633,7 +633,7 @@ void RobustnessTest::zeroSizeSystemFilesAreNotRead()
     Symlink("/proc/self/stat", Join(folder, "stat.3dz"));
     QVERIFY(Populate(dir.path(), {{"real.3dz", "REAL"}}));
     int reads = 0;
-    m_form->SetOpenFile(Fixture::Opener({}, [&](const QByteArray&) { ++reads; }));
+    m_form->SetFileOpener(Fixture::Opener({}, [&](const QByteArray&) { ++reads; }));
     MessageCatcher catcher;
     Open(dir.path());
     ShowHeader();
@@ -655,7 +655,7 @@ void RobustnessTest::namesAreNeverMarkup()
     const QString file = QDir(folder).filePath(markup + u".3dz"_s);
     MessageCatcher catcher;
     Open(folder);
-    m_form->SetOpenFile(Fixture::Opener([&](const QByteArray& path) {
+    m_form->SetFileOpener(Fixture::Opener([&](const QByteArray& path) {
         if (path.endsWith("<!--.3dz"))
             QVERIFY(QFile::remove(file));
     }));
@@ -698,7 +698,7 @@ void RobustnessTest::namesShowWhatIsOnDisk()
     QVERIFY(WindowTest::Entry(*dirs, u"sub\\u{2066}folder"_s).isValid());
 
     MessageCatcher catcher;
-    m_form->SetOpenFile(Fixture::Opener([&](const QByteArray& path) {
+    m_form->SetFileOpener(Fixture::Opener([&](const QByteArray& path) {
         if (path.endsWith("break.3dz"))
             QVERIFY(QFile::remove(QFile::decodeName(path)));
     }));

@@ -108,7 +108,7 @@ int main(int argc, char* argv[])
     // A file that goes away between the listing and its open: the message,
     // then the table it leaves.
     const QString harbour = QDir(sample).filePath(u"harbour.3dz"_s);
-    form.SetOpenFile([&harbour](const QByteArray& path) {
+    form.SetFileOpener([&harbour](const QByteArray& path) {
         if (path.endsWith("harbour.3dz"))
             QFile::remove(harbour);
         return std::make_unique<HeaderFile>(path);

@@ -260,7 +260,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
         QString tableSays;
         Run(
             [this, &tableSays] {
-                ShowHeaders(*m_g, m_f->Files(), m_standardRowHeight, tableSays, m_openFile);
+                ShowHeaders(*m_g, m_f->Files(), m_standardRowHeight, tableSays, m_fileOpener);
             },
             Duration::MayTakeLong);
         // What the table shows, for a look at its titles and for screen readers.

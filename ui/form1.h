@@ -47,7 +47,7 @@ public:
     qint16 StandardRowHeight() const { return m_standardRowHeight; }
     // How "Show header" opens each file (as it is, when none is set): for a
     // tool or a test that acts on a file at the moment of its open.
-    void SetOpenFile(OpenFile open) { m_openFile = std::move(open); }
+    void SetFileOpener(FileOpener open) { m_fileOpener = std::move(open); }
 
     // Gives F the folder of Dir1.
     void FollowDirectory();
@@ -85,7 +85,7 @@ private:
     QPushButton* m_command2 = nullptr;
     QPushButton* m_command3 = nullptr;
     qint16 m_standardRowHeight = 0;
-    OpenFile m_openFile;
+    FileOpener m_fileOpener;
 
     // True while the input queued during an operation is being dropped.
     bool m_updateHeld = false;
