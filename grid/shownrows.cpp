@@ -18,8 +18,8 @@ void ShownRows::Refilter()
     if (same)
         return;
     // One change of layout for the whole filter: filtering again row by row
-    // tells the view of each run of rows that goes or comes, and a search
-    // that hides every other row of thousands took seconds.
+    // tells the view of each run of rows that goes or comes, a cost that
+    // grows with the square of the rows when every other row is hidden.
     invalidate();
 }
 
