@@ -1,12 +1,14 @@
 #include "form1.h"
 #include "librarysearch.h"
+#include "nativename.h"
+#include "startfolder.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 
-#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -18,6 +20,20 @@ bool AsksForHelpOrVersion(int argc, char* argv[])
                 return true;
     }
     return false;
+}
+
+// An argument as the system gave it: on Unix the bytes of the first of the
+// program's arguments that Qt decoded to `argument`, since a folder's name
+// need not be UTF-8; on Windows its UTF-8.
+QByteArray NativeArgument([[maybe_unused]] int argc, [[maybe_unused]] char* argv[],
+                          const QString& argument)
+{
+#ifndef Q_OS_WIN
+    for (int i = 1; i < argc; ++i)
+        if (QString::fromLocal8Bit(argv[i]) == argument)
+            return QByteArray(argv[i]);
+#endif
+    return NativeName(argument);
 }
 
 } // namespace
@@ -38,22 +54,34 @@ int main(int argc, char* argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate(
-        "Orvanel", "Shows the header text of the .3dz files of a folder.\n"
-                   "It opens in the current folder and takes no other arguments."));
+        "Orvanel",
+        "Shows the header text of the .3dz files of a folder.\n"
+        "It opens in FOLDER as if started there, or in the folder of a FILE given (a file "
+        "dropped on the program), and in the current folder when none is given. A folder that "
+        "cannot be opened, or more than one, is told in a message, and the window opens in the "
+        "current folder."));
     parser.addHelpOption();
     parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("folder"),
+                                 QCoreApplication::translate("Orvanel", "The folder to open."),
+                                 QStringLiteral("[FOLDER|FILE]"));
     parser.process(*app);
-    if (!parser.positionalArguments().isEmpty()) {
-        std::fputs(qPrintable(QCoreApplication::translate(
-                                  "Orvanel",
-                                  "orvanel takes no arguments; it opens in the current folder.") +
-                              u'\n'),
-                   stderr);
-        parser.showHelp(2);
-    }
 
+    // The start folder, entered before the window reads the current one.
+    const QStringList given = parser.positionalArguments();
+    std::optional<Failure> startFailure;
+    if (given.size() == 1) {
+        if (std::optional<Failure> failure =
+                EnterStartFolder(NativeArgument(argc, argv, given.front())))
+            startFailure.emplace(*failure);
+    } else if (given.size() > 1) {
+        startFailure.emplace(
+            TooManyStartFolders(NativeArgument(argc, argv, given.front()), int(given.size())));
+    }
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanel.Orvanel"));
     Form1 window;
+    if (startFailure)
+        window.ReportWhenShown(*startFailure);
     window.show();
     return QApplication::exec();
 }

@@ -8,6 +8,7 @@
 #include "nativename.h"
 #include "openfolder.h"
 #include "paths.h"
+#include "startfolder.h"
 #include "wildcard.h"
 
 #include <QAbstractItemModelTester>
@@ -34,6 +35,8 @@ private Q_SLOTS:
     void tooManyFilesForA16BitCount();
     void aSubfolderOpensOnlyAsListed_data();
     void aSubfolderOpensOnlyAsListed();
+    void startFolder_data();
+    void startFolder();
 };
 
 void FileListTest::wildcard_data()
@@ -329,6 +332,52 @@ void FileListTest::aSubfolderOpensOnlyAsListed()
     } catch (const Failure& failure) {
         QCOMPARE(failure.Message(), u"Cannot read the folder “%1”: %2."_s.arg(
                                         DisplayName(SubfolderPath(parentPath, name)), reason));
+    }
+}
+
+void FileListTest::startFolder_data()
+{
+    QTest::addColumn<QString>("given");
+    QTest::addColumn<QString>("entered");
+    QTest::addColumn<bool>("fails");
+    QTest::newRow("a folder") << u"models"_s << u"models"_s << false;
+    QTest::newRow("a folder with a separator at its end") << u"models/"_s << u"models"_s << false;
+    QTest::newRow("a folder below, by a relative path")
+        << u"models/castle"_s << u"models/castle"_s << false;
+    QTest::newRow("a file: its folder")
+        << u"models/castle/keep.3dz"_s << u"models/castle"_s << false;
+    QTest::newRow("a file without a folder: the current one") << u"top.3dz"_s << QString() << false;
+    QTest::newRow("nothing there: told, and the current folder kept")
+        << u"models/gone"_s << QString() << true;
+}
+
+// orvanel FOLDER: the folder given, or a file's folder, becomes the current
+// one, as if the program had been started there; what is not there is told,
+// naming it, and the current folder stays.
+void FileListTest::startFolder()
+{
+    QFETCH(QString, given);
+    QFETCH(QString, entered);
+    QFETCH(bool, fails);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(Fixture::Populate(dir.filePath(u"models/castle"_s), {{"keep.3dz", "KEEP"}}));
+    QVERIFY(Fixture::Populate(dir.path(), {{"top.3dz", "TOP"}}));
+    const QString saved = QDir::currentPath();
+    const auto restore = qScopeGuard([&saved] { QDir::setCurrent(saved); });
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const QString start = QDir::currentPath();
+    const std::optional<Failure> failure = EnterStartFolder(Fixture::Native(given));
+    QCOMPARE(failure.has_value(), fails);
+    const QString expected = entered.isEmpty() ? start : QDir(start).filePath(entered);
+    QCOMPARE(QDir::currentPath(), QDir(expected).canonicalPath());
+    if (failure) {
+        QVERIFY2(failure->Message().startsWith(
+                     u"Cannot start in “%1”: "_s.arg(QString::fromUtf8(Fixture::Native(given)))),
+                 qPrintable(failure->Message()));
+        QVERIFY2(
+            failure->Message().endsWith(u"Orvanel opens in “%1”."_s.arg(Fixture::Shown(start))),
+            qPrintable(failure->Message()));
     }
 }
 

@@ -606,7 +606,7 @@ void ListerTest::versionAndHelp_data()
         << QStringLiteral(ORVANEL_APP) << u"--version"_s << u"Orvanel "_s + version + u'\n';
     QTest::newRow("orvanel --help")
         << QStringLiteral(ORVANEL_APP) << u"--help"_s
-        << u"It opens in the current folder and takes no other arguments."_s;
+        << u"It opens in FOLDER as if started there"_s;
     QTest::newRow("orvanel-list --version")
         << QStringLiteral(ORVANEL_LIST) << u"--version"_s << u"orvanel-list "_s + version + u'\n';
     QTest::newRow("orvanel-list --help")

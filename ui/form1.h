@@ -52,6 +52,9 @@ public:
     // Gives F the folder of Dir1.
     void FollowDirectory();
 
+    // Keeps a failure of the start, to be told once the window is shown.
+    void ReportWhenShown(const Failure& failure);
+
 private:
     void Load();
     // Whether an operation may take long (it reads a folder or files) and
@@ -70,8 +73,6 @@ private:
     // Tells the user; `subject` is the file or folder the message names.
     void Report(const QString& message, const QString& subject);
 
-    // Keeps a failure of the start, to be told once the window is shown.
-    void ReportWhenShown(const Failure& failure);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;

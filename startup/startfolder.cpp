@@ -1,0 +1,99 @@
+#include "startfolder.h"
+
+#include <QDir>
+#include <QString>
+
+#ifdef Q_OS_WIN
+#include <string>
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// The argument as the messages show it.
+QString Shown(const QByteArray& native)
+{
+#ifdef Q_OS_WIN
+    return QString::fromUtf8(native);
+#else
+    return QString::fromLocal8Bit(native);
+#endif
+}
+
+QString CurrentFolderShown()
+{
+    return QDir::toNativeSeparators(QDir::currentPath());
+}
+
+// The folder part of a path to a file, as given: "." where it has none.
+QByteArray FolderOf(const QByteArray& path)
+{
+    qsizetype at = path.size();
+    const auto separator = [](char c) {
+#ifdef Q_OS_WIN
+        return c == '\\' || c == '/' || c == ':';
+#else
+        return c == '/';
+#endif
+    };
+    while (at > 0 && !separator(path[at - 1]))
+        --at;
+    if (at == 0)
+        return QByteArray(".");
+        // "C:" alone is the current folder of drive C:; "C:\" is its root.
+#ifdef Q_OS_WIN
+    if (at == 2 && path[1] == ':')
+        return path.first(2) + '\\';
+#endif
+    return at == 1 ? path.first(1) : path.first(at - 1);
+}
+
+} // namespace
+
+std::optional<Failure> EnterStartFolder(const QByteArray& nativeArgument)
+{
+    QString reason;
+#ifdef Q_OS_WIN
+    const std::wstring given = QString::fromUtf8(nativeArgument).toStdWString();
+    const DWORD attributes = GetFileAttributesW(given.c_str());
+    QByteArray folder = nativeArgument;
+    if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        folder = FolderOf(nativeArgument);
+    const std::wstring wide = QString::fromUtf8(folder).toStdWString();
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        reason = WindowsErrorText(GetLastError());
+    else if (!SetCurrentDirectoryW(wide.c_str()))
+        reason = WindowsErrorText(GetLastError());
+#else
+    struct stat status
+    {
+    };
+    QByteArray folder = nativeArgument;
+    if (::stat(nativeArgument.constData(), &status) != 0)
+        reason = SystemErrorText(errno);
+    else if (!S_ISDIR(status.st_mode))
+        folder = FolderOf(nativeArgument);
+    if (reason.isEmpty() && ::chdir(folder.constData()) != 0)
+        reason = SystemErrorText(errno);
+#endif
+    if (reason.isEmpty())
+        return std::nullopt;
+    const QString shown = Shown(nativeArgument);
+    return Failure(Orvanel::tr("Cannot start in “%1”: %2. Orvanel opens in “%3”.")
+                       .arg(shown, reason, CurrentFolderShown()),
+                   shown);
+}
+
+Failure TooManyStartFolders(const QByteArray& firstNativeArgument, int count)
+{
+    const QString shown = Shown(firstNativeArgument);
+    return Failure(Orvanel::tr("Orvanel starts in one folder, and was given %1, “%2” first. It "
+                               "opens in “%3”.")
+                       .arg(QString::number(count), shown, CurrentFolderShown()),
+                   shown);
+}

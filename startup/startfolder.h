@@ -1,0 +1,19 @@
+#pragma once
+
+#include "failure.h"
+
+#include <QByteArray>
+
+#include <optional>
+
+// `orvanel FOLDER` starts the window in FOLDER as if the process had been
+// started there: this makes the folder given, or the folder of a file given
+// (a file dropped on the program), the current folder. When it cannot, the
+// current folder stays as it was, and the Failure names the argument, the
+// reason and the folder the window opens in instead. `nativeArgument` is as
+// the system gave it: the bytes on Unix, UTF-8 on Windows.
+std::optional<Failure> EnterStartFolder(const QByteArray& nativeArgument);
+
+// The message for more than one argument, naming the first: the window
+// opens in the current folder.
+Failure TooManyStartFolders(const QByteArray& firstNativeArgument, int count);
