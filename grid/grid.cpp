@@ -94,7 +94,7 @@ Grid::Grid(QWidget* parent) : QTableView(parent)
     auto* copyAll = new QAction(tr("Copy &all"), this);
     connect(copyAll, &QAction::triggered, this, &Grid::CopyAll);
     m_copyActions = {copy, copyAll};
-    auto* selectAllRows = new QAction(tr("Select &all"), this);
+    auto* selectAllRows = new QAction(tr("&Select all"), this);
     selectAllRows->setShortcut(QKeySequence::SelectAll);
     connect(selectAllRows, &QAction::triggered, this, &QAbstractItemView::selectAll);
     for (QAction* action : {copy, copyAll, selectAllRows}) {

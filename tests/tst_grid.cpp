@@ -13,6 +13,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QSet>
 
 #include <algorithm>
 #include <QScrollBar>
@@ -322,7 +323,17 @@ void GridTest::copiesAllShownRowsQuotedAsASpreadsheetReadsThem()
     QStringList menu;
     for (const QAction* action : m_grid->actions())
         menu << action->text() + u'|' + action->shortcut().toString(QKeySequence::PortableText);
-    QCOMPARE(menu, (QStringList{u"&Copy|Ctrl+C"_s, u"Copy &all|"_s, u"Select &all|Ctrl+A"_s}));
+    QCOMPARE(menu, (QStringList{u"&Copy|Ctrl+C"_s, u"Copy &all|"_s, u"&Select all|Ctrl+A"_s}));
+    // Each item has an access key of its own, so that a key press chooses it.
+    QSet<QChar> keys;
+    for (const QAction* action : m_grid->actions()) {
+        const QString text = action->text();
+        const qsizetype at = text.indexOf(u'&');
+        QVERIFY2(at >= 0 && at + 1 < text.size(), qPrintable(text));
+        const QChar key = text[at + 1].toLower();
+        QVERIFY2(!keys.contains(key), qPrintable(text));
+        keys.insert(key);
+    }
     QCOMPARE(m_grid->contextMenuPolicy(), Qt::ActionsContextMenu);
     m_grid->show();
     m_grid->setFocus();
@@ -409,7 +420,7 @@ void GridTest::shiftF10OpensTheMenu()
         }
     });
     QTest::keyClick(m_grid, Qt::Key_F10, Qt::ShiftModifier);
-    QTRY_COMPARE(shown, (QStringList{u"&Copy"_s, u"Copy &all"_s, u"Select &all"_s}));
+    QTRY_COMPARE(shown, (QStringList{u"&Copy"_s, u"Copy &all"_s, u"&Select all"_s}));
 }
 
 // The cell with the keyboard focus gets a frame in the highlight colour,
