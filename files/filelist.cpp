@@ -66,7 +66,8 @@ void FileList::Take(NameList names)
     if (names.Count() > std::numeric_limits<qint16>::max()) {
         const QString folder = Path();
         throw Failure(Orvanel::tr("The folder “%1” holds %2 files that match “%3”; "
-                                  "at most %4 can be listed.")
+                                  "at most %4 can be listed. orvanel-list, the command-line "
+                                  "lister, lists a folder of any size.")
                           .arg(folder)
                           .arg(names.Count())
                           .arg(m_pattern)

@@ -59,7 +59,8 @@ qint32 RowsFor(const FileList& files, qint16 count)
         const QString folder = files.Path();
         throw Failure(
             Orvanel::tr("The folder “%1” holds %2 files that match “%3”; the table shows at "
-                        "most %4.")
+                        "most %4. orvanel-list, the command-line lister, lists a folder of any "
+                        "size.")
                 .arg(folder)
                 .arg(count)
                 .arg(files.Pattern())

@@ -549,6 +549,8 @@ void RobustnessTest::tooManyFiles()
         QVERIFY2(message.contains(Shown(big)), qPrintable(message));
         QVERIFY2(message.contains(QString::number(count)), qPrintable(message));
         QVERIFY2(message.contains(limit), qPrintable(message));
+        // And where such a folder can be listed.
+        QVERIFY2(message.contains(u"orvanel-list"_s), qPrintable(message));
     }
     QVERIFY2(catcher.Last().endsWith(u"The table is now empty."_s), qPrintable(catcher.Last()));
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles}));
