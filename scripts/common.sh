@@ -22,7 +22,7 @@ need_packages() {
 }
 
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-l10n-tools fonts-dejavu-core)
-display_packages=(xvfb xauth)
+display_packages=(xvfb xauth openbox x11-utils)
 clang_packages=(clang)
 packaging_packages=(desktop-file-utils appstream dpkg-dev lintian binutils libreoffice-calc-nogui)
 

@@ -60,6 +60,7 @@ private Q_SLOTS:
     void window();
     void startState();
     void startsAboveWhenTheCurrentFolderIsGone();
+    void startMessageStandsOverTheWindow();
     void dirListShowsVisibleSubfoldersSorted();
     void openWithDoubleClickThenShowHeader();
     void keyboardAlone();
@@ -724,6 +725,38 @@ void Form1Test::aScanRepaintsTheTableAlone()
              (QList<QStringList>{titles, {u"a.3dz"_s, u"AY"_s}, {u"b.3dz"_s, u"BEE"_s}}));
     QVERIFY2(counter.Paints()[0] >= 1, "the table was not painted after the scan");
     QCOMPARE(counter.Paints()[1], 0);
+}
+
+// A message at the start stands over the window, also where a window manager
+// places the window after it is shown (the test runs once more so, under
+// Xvfb with openbox).
+void Form1Test::startMessageStandsOverTheWindow()
+{
+    m_form->ReportWhenShown(Failure(u"Cannot start in “gone”: No such file or directory."_s));
+    QRect box;
+    QTimer watch;
+    watch.setInterval(20);
+    connect(&watch, &QTimer::timeout, this, [&] {
+        if (auto* shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            box = shown->frameGeometry();
+            shown->close();
+        }
+    });
+    watch.start();
+    m_form->show();
+    QTRY_VERIFY_WITH_TIMEOUT(!box.isNull(), 10000);
+    // Where the window stays, once the window manager has placed it.
+    QTest::qWait(500);
+    const QRect window = m_form->frameGeometry();
+    QVERIFY2(window.contains(box.center()),
+             qPrintable(u"window %1,%2 %3x%4, message %5,%6 %7x%8"_s.arg(window.x())
+                            .arg(window.y())
+                            .arg(window.width())
+                            .arg(window.height())
+                            .arg(box.x())
+                            .arg(box.y())
+                            .arg(box.width())
+                            .arg(box.height())));
 }
 
 QTEST_MAIN(Form1Test)

@@ -13,6 +13,7 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTextBoundaryFinder>
+#include <QTimer>
+#include <QWindow>
 
 #include <utility>
 
@@ -344,16 +347,25 @@ void Form1::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_startReports.empty())
         return;
-    // After the window is on the screen, as a box over it.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            std::vector<Failure> reports;
-            reports.swap(m_startReports);
-            for (const Failure& failure : reports)
-                Report(failure.Message(), failure.Subject());
-        },
-        Qt::QueuedConnection);
+    // As a box over the window, once the window is on the screen where it
+    // stays: a window manager places a new window after it is shown, and a
+    // box centred on it before then stands where the window was not. Told
+    // at the latest after a while, should the window never be exposed.
+    auto* wait = new QTimer(this);
+    wait->setInterval(10);
+    QElapsedTimer waited;
+    waited.start();
+    connect(wait, &QTimer::timeout, this, [this, wait, waited] {
+        const QWindow* window = windowHandle();
+        if (window && !window->isExposed() && waited.elapsed() < 2000)
+            return;
+        wait->deleteLater();
+        std::vector<Failure> reports;
+        reports.swap(m_startReports);
+        for (const Failure& failure : reports)
+            Report(failure.Message(), failure.Subject());
+    });
+    wait->start();
 }
 
 void Form1::FollowDirectory()
