@@ -50,6 +50,16 @@ grep -q "^License: Expat" "$out/root/usr/share/doc/orvanel/copyright" ||
     { echo "the copyright file names no licence"; exit 1; }
 # Lintian: no error, and no warning that is not answered in the overrides.
 lintian --fail-on error,warning "$deb"
+# Built with Debian's hardening flags: every program's compile line has
+# them, and lintian shows no hardening tag, informational ones included.
+for flag in -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection -fcf-protection; do
+    grep -q -- "$flag" "$build/compile_commands.json" || { echo "the build lacks $flag"; exit 1; }
+done
+hardening="$(lintian --display-info "$deb" | grep -E ': hardening-' || true)"
+if [ -n "$hardening" ]; then
+    echo "$hardening"
+    exit 1
+fi
 desktop-file-validate "$out/root/usr/share/applications/org.orvanel.Orvanel.desktop"
 appstreamcli validate --no-net "$out/root/usr/share/metainfo/org.orvanel.Orvanel.metainfo.xml" >/dev/null
 echo "deb ok: $(basename "$deb") ($depends)"
