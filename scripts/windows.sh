@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 mingw_triplet=x86_64-w64-mingw32
 windows_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
     g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xz-utils xvfb xauth
-    fonts-dejavu-core zip unzip x11-utils debian-archive-keyring wixl python3)
+    fonts-dejavu-core zip unzip x11-utils debian-archive-keyring wixl msitools python3)
 
 # Prints how long a step took, as CI's log wants it.
 timed() {
