@@ -689,7 +689,7 @@ void PrintGoals(const std::vector<Goal>& goals)
     std::printf("\ngoals of this run:\n");
     int missed = 0;
     for (const Goal& goal : goals) {
-        const char* verdict = goal.value < 0 ? "not measured"
+        const char* verdict = goal.value < 0             ? "not measured"
                               : goal.value <= goal.limit ? "met"
                                                          : "MISSED";
         missed += goal.value > goal.limit;
@@ -717,8 +717,8 @@ int main(int argc, char** argv)
         // The median of the repetitions' own ratios, then the medians.
         const std::string scan = "BM_Scan/" + size;
         const double ratio = medians.Counter(scan, "ratio");
-        goals.push_back({"scan/syscall floor + stock paint at " + size, ratio,
-                         n == 1024 ? 1.25 : 1.10});
+        goals.push_back(
+            {"scan/syscall floor + stock paint at " + size, ratio, n == 1024 ? 1.25 : 1.10});
         if (ratio > 0)
             std::printf("scan/syscall floor + stock paint at %s: %.2f (medians %.2f, %.2f and "
                         "%.2f ms)\n",
@@ -743,11 +743,11 @@ int main(int argc, char** argv)
     // The search's only goal: time linear in the rows (32766/4096 = 8).
     // 32,766 rows are 8 times 4,096: a growth of 8 or less is linear.
     for (const std::string filter : {"one_in_100", "every_other"})
-        goals.push_back({"search " + filter + " growth " + big + "/4096",
-                         PrintRatio(medians, "search " + filter + " growth " + big + "/4096",
-                                    "BM_Search/" + filter + "/" + big,
-                                    {"BM_Search/" + filter + "/4096"}),
-                         8.0});
+        goals.push_back(
+            {"search " + filter + " growth " + big + "/4096",
+             PrintRatio(medians, "search " + filter + " growth " + big + "/4096",
+                        "BM_Search/" + filter + "/" + big, {"BM_Search/" + filter + "/4096"}),
+             8.0});
     PrintRatio(medians, "restore growth " + big + "/4096", "BM_Restore/" + big,
                {"BM_Restore/4096"});
     PrintRatio(medians, "scrolled filtered paint/unfiltered paint at " + big,

@@ -1,12 +1,12 @@
 #pragma once
 
-#ifdef Q_OS_WIN
-#include <string>
-#endif
-
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+
+#ifdef Q_OS_WIN
+#include <string>
+#endif
 
 // File names and paths are kept as the system gives them (the bytes on Unix,
 // UTF-8 on Windows), which is what opens them; these make their text.

@@ -51,11 +51,19 @@ grep -q "^License: Expat" "$out/root/usr/share/doc/orvanel/copyright" ||
 # Lintian: no error, and no warning that is not answered in the overrides.
 lintian --fail-on error,warning "$deb"
 # Built with Debian's hardening flags: every program's compile line has
-# them, and lintian shows no hardening tag, informational ones included.
+# them, and lintian shows no hardening tag, informational ones included. A
+# sanitizer build has the sanitizers' checks instead, and is not shipped.
+if grep -q '^ORVANEL_SANITIZE:BOOL=ON' "$build/CMakeCache.txt"; then
+    hardened=no
+else
+    hardened=yes
+fi
 for flag in -D_FORTIFY_SOURCE=2 -fstack-protector-strong -fstack-clash-protection -fcf-protection; do
-    grep -q -- "$flag" "$build/compile_commands.json" || { echo "the build lacks $flag"; exit 1; }
+    [ "$hardened" = no ] || grep -q -- "$flag" "$build/compile_commands.json" ||
+        { echo "the build lacks $flag"; exit 1; }
 done
-hardening="$(lintian --display-info "$deb" | grep -E ': hardening-' || true)"
+hardening=""
+[ "$hardened" = no ] || hardening="$(lintian --display-info "$deb" | grep -E ': hardening-' || true)"
 if [ -n "$hardening" ]; then
     echo "$hardening"
     exit 1

@@ -723,8 +723,9 @@ void Form1Test::aScanRepaintsTheTableAlone()
     settle();
     QCOMPARE(Cells(*m_form->G()),
              (QList<QStringList>{titles, {u"a.3dz"_s, u"AY"_s}, {u"b.3dz"_s, u"BEE"_s}}));
-    QVERIFY2(counter.Paints()[0] >= 1, "the table was not painted after the scan");
-    QCOMPARE(counter.Paints()[1], 0);
+    const QList<int> paints = counter.Paints();
+    QVERIFY2(paints.at(0) >= 1, "the table was not painted after the scan");
+    QCOMPARE(paints.at(1), 0);
 }
 
 // A message at the start stands over the window, also where a window manager

@@ -136,11 +136,13 @@ void GridTest::rowHeightsReachTheViewOnce()
         m_grid->SetTextMatrix(row, 0, QString::number(row));
     // What the view hears of its rows.
     const QAbstractItemModel* view = m_grid->model();
-    int changes = 0;
-    for (const auto signal : {&QAbstractItemModel::rowsRemoved, &QAbstractItemModel::rowsInserted})
-        connect(view, signal, this, [&changes] { ++changes; });
-    connect(view, &QAbstractItemModel::modelReset, this, [&changes] { ++changes; });
-    connect(view, &QAbstractItemModel::layoutChanged, this, [&changes] { ++changes; });
+    QSignalSpy removed(view, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(view, &QAbstractItemModel::rowsInserted);
+    QSignalSpy reset(view, &QAbstractItemModel::modelReset);
+    QSignalSpy laidOut(view, &QAbstractItemModel::layoutChanged);
+    const auto changes = [&] {
+        return removed.count() + inserted.count() + reset.count() + laidOut.count();
+    };
 
     m_grid->SetRowHeight(2, 0);
     m_grid->SetRowHeight(4, 0);
@@ -148,10 +150,10 @@ void GridTest::rowHeightsReachTheViewOnce()
     // wrote them is done.
     QCOMPARE(m_grid->RowHeight(2), 0);
     QCOMPARE(m_grid->model()->rowCount(), 5);
-    QCOMPARE(changes, 0);
+    QCOMPARE(changes(), 0);
 
     QCoreApplication::processEvents();
-    QVERIFY(changes > 0);
+    QVERIFY(changes() > 0);
     QCOMPARE(ShownColumn(0), (QStringList{u"1"_s, u"3"_s, u"5"_s}));
 
     // A text written to a hidden row is kept and shows when the row does.
@@ -175,10 +177,10 @@ void GridTest::rowHeightsReachTheViewOnce()
     m_grid->UpdateShownRows();
 
     // Writing the heights they already have changes nothing in the view.
-    changes = 0;
+    const int before = changes();
     m_grid->SetRowHeight(1, m_grid->RowHeight(1));
     m_grid->UpdateShownRows();
-    QCOMPARE(changes, 0);
+    QCOMPARE(changes(), before);
 }
 
 // The model tester watches every insert and remove: the view's rows must be

@@ -604,9 +604,8 @@ void ListerTest::versionAndHelp_data()
     const QString version = QStringLiteral(ORVANEL_VERSION);
     QTest::newRow("orvanel --version")
         << QStringLiteral(ORVANEL_APP) << u"--version"_s << u"Orvanel "_s + version + u'\n';
-    QTest::newRow("orvanel --help")
-        << QStringLiteral(ORVANEL_APP) << u"--help"_s
-        << u"It opens in FOLDER as if started there"_s;
+    QTest::newRow("orvanel --help") << QStringLiteral(ORVANEL_APP) << u"--help"_s
+                                    << u"It opens in FOLDER as if started there"_s;
     QTest::newRow("orvanel-list --version")
         << QStringLiteral(ORVANEL_LIST) << u"--version"_s << u"orvanel-list "_s + version + u'\n';
     QTest::newRow("orvanel-list --help")

@@ -73,7 +73,6 @@ private:
     // Tells the user; `subject` is the file or folder the message names.
     void Report(const QString& message, const QString& subject);
 
-
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
