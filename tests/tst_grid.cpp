@@ -10,10 +10,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
 #include <QSet>
+#include <QTextLayout>
 
 #include <algorithm>
 #include <QScrollBar>
@@ -54,6 +56,7 @@ private Q_SLOTS:
     void rowsCoverWholeDevicePixels();
     void twipsConversion_data();
     void twipsConversion();
+    void messageNamesStayWhole();
     void filter_data();
     void filter();
     void filterOnTitleRowOnly();
@@ -712,4 +715,57 @@ void GridTest::filterOnTitleRowOnly()
 }
 
 QTEST_MAIN(GridTest)
+// A message's quoted names and patterns never break across lines, whatever
+// the width of the box (as long as one fits on a line), and it reads as it
+// did.
+void GridTest::messageNamesStayWhole()
+{
+    const QString message =
+        u"The folder “/data/my models/castle” holds 40000 files that match "
+        u"“*.3dz”; at most 32767 can be listed. See “part-2.3dz”, “é\u0301t.3dz”."_s;
+    const QString kept = KeptWhole(message);
+    QCOMPARE(QString(kept).remove(QChar(0x2060)).replace(QChar(0x00A0), u' '), message);
+    // Where each quoted span starts and ends in the kept text.
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    for (qsizetype open = kept.indexOf(u'“'); open >= 0; open = kept.indexOf(u'“', open + 1))
+        spans.append({open, kept.indexOf(u'”', open)});
+    QCOMPARE(spans.size(), 4);
+    const QFont font = m_grid->font();
+    const QFontMetricsF metrics(font);
+    int broken = 0;
+    for (int width = 60; width <= 600; width += 3) {
+        QTextLayout layout(kept, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(width);
+        layout.endLayout();
+        for (const auto& [open, close] : spans) {
+            if (metrics.horizontalAdvance(kept.mid(open, close - open + 1)) >= width)
+                continue;
+            broken += layout.lineForTextPosition(int(open)).lineNumber() !=
+                      layout.lineForTextPosition(int(close)).lineNumber();
+        }
+    }
+    QCOMPARE(broken, 0);
+    // Without the joiners "*.3dz" does break at some widths: the test can fail.
+    int plainBroken = 0;
+    const qsizetype star = message.indexOf(u"“*"_s);
+    for (int width = 60; width <= 600; width += 3) {
+        QTextLayout layout(message, font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        layout.setTextOption(option);
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+            line.setLineWidth(width);
+        layout.endLayout();
+        plainBroken += layout.lineForTextPosition(int(star)).lineNumber() !=
+                       layout.lineForTextPosition(int(star + 6)).lineNumber();
+    }
+    QVERIFY(plainBroken > 0);
+}
+
 #include "tst_grid.moc"

@@ -39,7 +39,9 @@ public:
         m_timer.setInterval(20);
         QObject::connect(&m_timer, &QTimer::timeout, &m_timer, [this] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                m_texts << box->text();
+                // As the sentence reads: without the word joiners and
+                // no-break spaces that keep its names whole on a line.
+                m_texts << box->text().remove(QChar(0x2060)).replace(QChar(0x00A0), u' ');
                 m_details << box->detailedText();
                 m_plain << (box->textFormat() == Qt::PlainText);
                 box->close();

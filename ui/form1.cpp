@@ -456,14 +456,14 @@ void Form1::Report(const QString& message, const QString& subject)
 {
     m_reporting = true;
     // Names come from folders: they are shown as they are, never as markup.
-    QMessageBox box(QMessageBox::Warning, windowTitle(), message, QMessageBox::Ok, this);
+    QMessageBox box(QMessageBox::Warning, windowTitle(), KeptWhole(message), QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
     // A path longer than the screen loses its middle in the sentence; the
     // details give it whole.
     if (subject.size() > longestShownPath && message.contains(subject)) {
         QString shown = message;
         shown.replace(subject, ElidedMiddle(subject, longestShownPath));
-        box.setText(shown);
+        box.setText(KeptWhole(shown));
         box.setDetailedText(subject);
     }
     box.exec();
