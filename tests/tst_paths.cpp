@@ -44,6 +44,16 @@ void PathsTest::folderTrail_data()
     QTest::newRow("UNC with forward slashes")
         << QByteArray("//server/share/dir/")
         << QList<QByteArray>{"\\\\server\\share\\", "\\\\server\\share\\dir"};
+    QTest::newRow("UNC share with its separator at the end")
+        << QByteArray("\\\\server\\share\\") << QList<QByteArray>{"\\\\server\\share\\"};
+    QTest::newRow("UNC folder with separators doubled and at the end")
+        << QByteArray("\\\\server\\share\\models\\\\castle\\\\")
+        << QList<QByteArray>{"\\\\server\\share\\", "\\\\server\\share\\models",
+                             "\\\\server\\share\\models\\castle"};
+    QTest::newRow("UNC folder deeper than MAX_PATH")
+        << QByteArray("\\\\server\\share\\") + QByteArray(300, 'm')
+        << QList<QByteArray>{"\\\\server\\share\\",
+                             QByteArray("\\\\server\\share\\") + QByteArray(300, 'm')};
 #else
     QTest::newRow("root") << QByteArray("/") << QList<QByteArray>{"/"};
     QTest::newRow("nested") << QByteArray("/home/ann")
