@@ -732,40 +732,31 @@ void GridTest::messageNamesStayWhole()
     QCOMPARE(spans.size(), 4);
     const QFont font = m_grid->font();
     const QFontMetricsF metrics(font);
-    int broken = 0;
-    for (int width = 60; width <= 600; width += 3) {
-        QTextLayout layout(kept, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
-            line.setLineWidth(width);
-        layout.endLayout();
-        for (const auto& [open, close] : spans) {
-            if (metrics.horizontalAdvance(kept.mid(open, close - open + 1)) >= width)
+    // How many of the widths from 60 to 600 pixels break `text` between
+    // `first` and `last`, of those where that part fits on a line.
+    const auto breaks = [&font, &metrics](const QString& text, qsizetype first, qsizetype last) {
+        int broken = 0;
+        for (int width = 60; width <= 600; width += 3) {
+            if (metrics.horizontalAdvance(text.mid(first, last - first + 1)) >= width)
                 continue;
-            broken += layout.lineForTextPosition(int(open)).lineNumber() !=
-                      layout.lineForTextPosition(int(close)).lineNumber();
+            QTextLayout layout(text, font);
+            QTextOption option;
+            option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
+                line.setLineWidth(width);
+            layout.endLayout();
+            broken += layout.lineForTextPosition(int(first)).lineNumber() !=
+                      layout.lineForTextPosition(int(last)).lineNumber();
         }
-    }
-    QCOMPARE(broken, 0);
+        return broken;
+    };
+    for (const auto& [open, close] : spans)
+        QCOMPARE(breaks(kept, open, close), 0);
     // Without the joiners "*.3dz" does break at some widths: the test can fail.
-    int plainBroken = 0;
     const qsizetype star = message.indexOf(u"“*"_s);
-    for (int width = 60; width <= 600; width += 3) {
-        QTextLayout layout(message, font);
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine())
-            line.setLineWidth(width);
-        layout.endLayout();
-        plainBroken += layout.lineForTextPosition(int(star)).lineNumber() !=
-                       layout.lineForTextPosition(int(star + 6)).lineNumber();
-    }
-    QVERIFY(plainBroken > 0);
+    QVERIFY(breaks(message, star, star + 6) > 0);
 }
 
 #include "tst_grid.moc"
