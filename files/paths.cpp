@@ -44,6 +44,24 @@ QByteArray RootOf([[maybe_unused]] QByteArrayView path, qsizetype& rest)
     return QByteArray(1, pathSeparator);
 }
 
+// The names between the separators of `path` from `at` on, empty ones (of
+// repeated or trailing separators) left out.
+std::vector<QByteArrayView> Components(QByteArrayView path, qsizetype at)
+{
+    std::vector<QByteArrayView> parts;
+    while (at < path.size()) {
+        while (at < path.size() && IsPathSeparator(path[at]))
+            ++at;
+        qsizetype end = at;
+        while (end < path.size() && !IsPathSeparator(path[end]))
+            ++end;
+        if (end > at)
+            parts.push_back(path.sliced(at, end - at));
+        at = end;
+    }
+    return parts;
+}
+
 #ifdef Q_OS_UNIX
 // The current directory after it was removed, by the name it had, so that a
 // message can name it; "." where the system does not tell.
@@ -105,17 +123,9 @@ std::vector<QByteArray> FolderTrail(QByteArrayView nativePath)
     qsizetype at = 0;
     QByteArray current = RootOf(nativePath, at);
     std::vector<QByteArray> trail{current};
-    while (at < nativePath.size()) {
-        while (at < nativePath.size() && IsPathSeparator(nativePath[at]))
-            ++at;
-        qsizetype end = at;
-        while (end < nativePath.size() && !IsPathSeparator(nativePath[end]))
-            ++end;
-        if (end > at) {
-            current = SubfolderPath(current, nativePath.sliced(at, end - at));
-            trail.push_back(current);
-        }
-        at = end;
+    for (const QByteArrayView part : Components(nativePath, at)) {
+        current = SubfolderPath(current, part);
+        trail.push_back(current);
     }
     return trail;
 }
@@ -173,20 +183,13 @@ std::wstring ExtendedPath(QByteArrayView nativePath)
     qsizetype at = 0;
     const QByteArray root = RootOf(full, at);
     std::vector<QByteArrayView> parts;
-    while (at < full.size()) {
-        while (at < full.size() && IsPathSeparator(full[at]))
-            ++at;
-        qsizetype end = at;
-        while (end < full.size() && !IsPathSeparator(full[end]))
-            ++end;
-        const QByteArrayView part = QByteArrayView(full).sliced(at, end - at);
+    for (const QByteArrayView part : Components(full, at)) {
         if (part == "..") {
             if (!parts.empty())
                 parts.pop_back();
-        } else if (!part.isEmpty() && part != ".") {
+        } else if (part != ".") {
             parts.push_back(part);
         }
-        at = end;
     }
     QByteArray path = root.startsWith("\\\\") ? QByteArray("\\\\?\\UNC\\") + root.mid(2)
                                               : QByteArray("\\\\?\\") + root;
