@@ -191,8 +191,8 @@ std::wstring ExtendedPath(QByteArrayView nativePath)
             parts.push_back(part);
         }
     }
-    QByteArray path = root.startsWith("\\\\") ? QByteArray("\\\\?\\UNC\\") + root.mid(2)
-                                              : QByteArray("\\\\?\\") + root;
+    QByteArray path = root.startsWith("\\\\") ? QByteArray(QByteArray("\\\\?\\UNC\\") + root.mid(2))
+                                              : QByteArray(QByteArray("\\\\?\\") + root);
     for (size_t i = 0; i < parts.size(); ++i) {
         if (i > 0)
             path += pathSeparator;
