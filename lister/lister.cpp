@@ -12,9 +12,15 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <set>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -159,6 +165,123 @@ private:
 // How many files of one folder are read between two progress reports.
 constexpr qint64 filesBetweenReports = 256;
 
+// One step of the output, in its order: a file to read and what reading it
+// gave, a folder that could not be read, or a folder's start or end.
+struct Step
+{
+    enum class Kind { File, FolderFailed, FolderListed, FolderDone };
+    Kind kind = Kind::File;
+    // A file: of a folder held open, or (without one) a file argument by
+    // `path`. A failed folder: `path` and `error`.
+    std::shared_ptr<const OpenFolder> folder;
+    QByteArray folderPath;
+    QByteArray name;
+    QByteArray path;
+    // Set by the read, before `done`.
+    HeaderDetails details;
+    QString error;
+    bool failed = false;
+    bool done = false;
+};
+
+void ReadStep(Step& step)
+{
+    try {
+        std::unique_ptr<HeaderFile> file =
+            step.folder ? std::make_unique<HeaderFile>(*step.folder, step.name)
+                        : std::make_unique<HeaderFile>(step.path);
+        step.details = ReadHeaderDetails(*file);
+        file->Close();
+        step.path = file->NativePath();
+    } catch (const Failure& failure) {
+        step.error = failure.Message();
+        step.failed = true;
+        if (step.folder)
+            step.path = FullPath(step.folderPath, step.name);
+    }
+}
+
+// Up to `jobs` threads, each reading one file at a time, in the order the
+// files were handed in: at most `jobs` files are open at once. With one
+// job, a file is read on the caller's thread as it is handed in.
+class Readers
+{
+public:
+    explicit Readers(int jobs) : m_jobs(jobs) {}
+    ~Readers()
+    {
+        Stop();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    Q_DISABLE_COPY_MOVE(Readers)
+
+    void Read(const std::shared_ptr<Step>& step)
+    {
+        if (m_jobs <= 1) {
+            ReadStep(*step);
+            step->done = true;
+            return;
+        }
+        const std::lock_guard lock(m_mutex);
+        m_queue.push_back(step);
+        if (m_idle > 0)
+            m_work.notify_one();
+        else if (int(m_threads.size()) < m_jobs)
+            m_threads.emplace_back([this] { Work(); });
+    }
+
+    void Wait(const Step& step)
+    {
+        std::unique_lock lock(m_mutex);
+        m_finished.wait(lock, [&step] { return step.done; });
+    }
+
+    bool Done(const Step& step)
+    {
+        const std::lock_guard lock(m_mutex);
+        return step.done;
+    }
+
+    // Files not yet opened are left unread; those being read finish.
+    void Stop()
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        m_queue.clear();
+        m_work.notify_all();
+    }
+
+private:
+    void Work()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            ++m_idle;
+            m_work.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
+            --m_idle;
+            if (m_stopping)
+                return;
+            const std::shared_ptr<Step> step = std::move(m_queue.front());
+            m_queue.pop_front();
+            lock.unlock();
+            ReadStep(*step);
+            lock.lock();
+            step->done = true;
+            m_finished.notify_all();
+        }
+    }
+
+    const int m_jobs;
+    std::mutex m_mutex;
+    std::condition_variable m_work;
+    std::condition_variable m_finished;
+    std::deque<std::shared_ptr<Step>> m_queue;
+    std::vector<std::thread> m_threads;
+    int m_idle = 0;
+    bool m_stopping = false;
+};
+
 // A folder still to be listed: a root by its path, or a subfolder of a
 // folder held open, with what its parent's listing saw of it.
 struct Pending
@@ -207,47 +330,141 @@ std::pair<QByteArray, QByteArray> SplitFileArgument(const QByteArray& path)
     return {end == 0 ? path.first(1) : path.first(end), path.mid(at)};
 }
 
+// The run's steps in output order: files are read ahead, up to `jobs` at
+// once, and each step is written once every step before it is.
+class Run
+{
+public:
+    Run(const Options& options, const Sinks& sinks, bool withFolder)
+        : m_sinks(sinks), m_writer(options, sinks, withFolder),
+          m_readers(std::max(1, options.jobs)), m_ahead(std::max(1, options.jobs))
+    {}
+
+    Writer& Output() { return m_writer; }
+    bool Stopped() const { return m_sinks.stopped && m_sinks.stopped(); }
+    bool Whole() const { return m_whole; }
+
+    // Hands a step in; returns false when the run was stopped.
+    bool Add(std::shared_ptr<Step> step)
+    {
+        const bool file = step->kind == Step::Kind::File;
+        if (file) {
+            if (Stopped())
+                return StopHere();
+            m_readers.Read(step);
+            ++m_reading;
+        }
+        m_steps.push_back(std::move(step));
+        // Reads ahead up to `jobs` files, and writes what needs no read.
+        while (!m_steps.empty() &&
+               (m_reading >= m_ahead || m_steps.front()->kind != Step::Kind::File)) {
+            if (!WriteFirst())
+                return false;
+        }
+        return true;
+    }
+
+    // Writes every step left; returns false when the run was stopped.
+    bool Finish()
+    {
+        while (!m_steps.empty())
+            if (!WriteFirst())
+                return false;
+        return true;
+    }
+
+private:
+    bool WriteFirst()
+    {
+        const std::shared_ptr<Step> step = std::move(m_steps.front());
+        m_steps.pop_front();
+        switch (step->kind) {
+        case Step::Kind::File:
+            m_readers.Wait(*step);
+            --m_reading;
+            if (step->failed) {
+                m_sinks.problem(step->error);
+                m_writer.FileFailed(step->folderPath, step->name, step->path, step->error);
+                m_whole = false;
+            } else {
+                m_writer.File(step->folderPath, step->name, step->path, step->details);
+            }
+            ++m_files;
+            ++m_filesOfFolder;
+            if (m_sinks.progress && m_filesOfFolder % filesBetweenReports == 0)
+                m_sinks.progress(m_folders, m_files);
+            break;
+        case Step::Kind::FolderFailed:
+            m_sinks.problem(step->error);
+            m_writer.FolderFailed(step->path, step->error);
+            m_whole = false;
+            break;
+        case Step::Kind::FolderListed:
+            ++m_folders;
+            m_filesOfFolder = 0;
+            break;
+        case Step::Kind::FolderDone:
+            if (m_sinks.progress)
+                m_sinks.progress(m_folders, m_files);
+            break;
+        }
+        return true;
+    }
+
+public:
+    // Stopped: the lines of the files read before the first one that is
+    // not go out, and the reads not yet begun are dropped. Returns false.
+    bool StopHere()
+    {
+        m_readers.Stop();
+        while (!m_steps.empty() &&
+               (m_steps.front()->kind != Step::Kind::File || m_readers.Done(*m_steps.front())))
+            WriteFirst();
+        m_steps.clear();
+        return false;
+    }
+
+private:
+    const Sinks& m_sinks;
+    Writer m_writer;
+    Readers m_readers;
+    const int m_ahead;
+    std::deque<std::shared_ptr<Step>> m_steps;
+    int m_reading = 0;
+    bool m_whole = true;
+    qint64 m_folders = 0;
+    qint64 m_files = 0;
+    qint64 m_filesOfFolder = 0;
+};
+
 } // namespace
 
 bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& sinks)
 {
-    const auto stopped = [&sinks] { return sinks.stopped && sinks.stopped(); };
-    Writer writer(options, sinks, options.recursive || paths.size() > 1);
-    writer.Titles();
-    bool whole = true;
-    qint64 foldersRead = 0;
-    qint64 filesRead = 0;
-    const auto read = [&](HeaderFile& file, QByteArrayView folder, QByteArrayView name) {
-        const HeaderDetails details = ReadHeaderDetails(file);
-        file.Close();
-        writer.File(folder, name, file.NativePath(), details);
-    };
+    Run run(options, sinks, options.recursive || paths.size() > 1);
+    run.Output().Titles();
     // A folder reached twice (a bind mount inside itself) is listed once.
     std::set<OpenFolder::Identity> listed;
     for (const QByteArray& root : paths) {
-        if (stopped())
-            return false;
+        if (run.Stopped())
+            return run.StopHere();
         if (IsFile(root)) {
-            const auto [folder, name] = SplitFileArgument(root);
-            try {
-                HeaderFile file(root);
-                read(file, folder, name);
-            } catch (const Failure& failure) {
-                sinks.problem(failure.Message());
-                writer.FileFailed(folder, name, root, failure.Message());
-                whole = false;
-            }
-            ++filesRead;
+            auto step = std::make_shared<Step>();
+            std::tie(step->folderPath, step->name) = SplitFileArgument(root);
+            step->path = root;
+            if (!run.Add(std::move(step)))
+                return false;
             continue;
         }
         // Depth first, each subfolder opened from its parent, which stays
-        // open until its last subfolder is: as many folders are held open
-        // as the tree is deep.
+        // open until its last subfolder is and its last file read: as many
+        // folders are held open as the tree is deep, and those of the files
+        // being read.
         std::vector<Pending> pending;
         pending.push_back({root, {}, {}, {}, 0});
         while (!pending.empty()) {
-            if (stopped())
-                return false;
+            if (run.Stopped())
+                return run.StopHere();
             const Pending next = std::move(pending.back());
             pending.pop_back();
             std::shared_ptr<const OpenFolder> folder;
@@ -258,16 +475,16 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
                     continue;
                 entries = folder->Read();
             } catch (const Failure& failure) {
-                sinks.problem(failure.Message());
-                writer.FolderFailed(folder ? folder->NativePath()
-                                    : next.parent
-                                        ? SubfolderPath(next.parent->NativePath(), next.name)
-                                        : next.root,
-                                    failure.Message());
-                whole = false;
+                auto step = std::make_shared<Step>();
+                step->kind = Step::Kind::FolderFailed;
+                step->path = folder        ? folder->NativePath()
+                             : next.parent ? SubfolderPath(next.parent->NativePath(), next.name)
+                                           : next.root;
+                step->error = failure.Message();
+                if (!run.Add(std::move(step)))
+                    return false;
                 continue;
             }
-            ++foldersRead;
             // Each subfolder as the listing saw it, before anything else is
             // done: what it is when the walk comes to it is checked against
             // that. Links to folders are not followed.
@@ -283,33 +500,31 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
                             {{}, folder, name.toByteArray(), identity, next.depth + 1});
                 }
             }
-            const QByteArray& path = folder->NativePath();
+            const auto marker = [](Step::Kind kind) {
+                auto step = std::make_shared<Step>();
+                step->kind = kind;
+                return step;
+            };
+            if (!run.Add(marker(Step::Kind::FolderListed)))
+                return false;
             NameList& files = entries.files;
             files.KeepMatching(u"*.3dz");
             files.Sort();
             for (qsizetype i = 0; i < files.Count(); ++i) {
-                if (stopped())
+                auto step = std::make_shared<Step>();
+                step->folder = folder;
+                step->folderPath = folder->NativePath();
+                step->name = files.Native(i).toByteArray();
+                if (!run.Add(std::move(step)))
                     return false;
-                try {
-                    HeaderFile file(*folder, files.Native(i));
-                    read(file, path, files.Native(i));
-                } catch (const Failure& failure) {
-                    sinks.problem(failure.Message());
-                    writer.FileFailed(path, files.Native(i), FullPath(path, files.Native(i)),
-                                      failure.Message());
-                    whole = false;
-                }
-                ++filesRead;
-                if (sinks.progress && (i + 1) % filesBetweenReports == 0)
-                    sinks.progress(foldersRead, filesRead);
             }
-            if (sinks.progress)
-                sinks.progress(foldersRead, filesRead);
+            if (!run.Add(marker(Step::Kind::FolderDone)))
+                return false;
             pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),
                            std::make_move_iterator(subfolders.rend()));
         }
     }
-    return whole;
+    return run.Finish() && run.Whole();
 }
 
 } // namespace Lister

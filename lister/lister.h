@@ -25,6 +25,11 @@ struct Options
     bool hex = false;
     // With `recursive`, how many levels below each folder given; -1 for all.
     int maxDepth = -1;
+    // How many files are read at once, each by a thread of its own, while
+    // the output keeps its order; 1 reads them one after the other.
+    int jobs = defaultJobs;
+    static constexpr int defaultJobs = 32;
+    static constexpr int mostJobs = 1024;
 };
 
 struct Sinks
@@ -36,7 +41,8 @@ struct Sinks
     // Folders and files read so far, now and then: after each folder, and
     // every few hundred files of a large one.
     std::function<void(qint64 folders, qint64 files)> progress;
-    // Asked before each folder and file: true ends the run there.
+    // Asked before each folder and file: true ends the run there, with the
+    // lines of every file before the first one not yet read.
     std::function<bool()> stopped;
 };
 

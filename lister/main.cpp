@@ -37,7 +37,8 @@ QByteArray pending;
 bool lineByLine = false;
 
 // Ctrl+C asks the run to stop; it does so between two files, after writing
-// the lines it has, and then ends as an interrupted program does.
+// the lines of the files read before the first one not yet read, and then
+// ends as an interrupted program does.
 volatile std::sig_atomic_t interrupted = 0;
 
 extern "C" void Interrupt(int)
@@ -232,12 +233,21 @@ int main(int argc, char* argv[])
         QStringLiteral("max-depth"),
         Orvanel::tr("With -r, at most N levels of folders below each folder given."),
         QStringLiteral("N"));
+    const QCommandLineOption jobs(
+        {QStringLiteral("j"), QStringLiteral("jobs")},
+        Orvanel::tr("Reads up to N files at once (default %1, at most %2), which a folder that "
+                    "is not in the system's cache, a disk or a file server answers much sooner; "
+                    "the output is the same, in the same order. 1 reads one file after the "
+                    "other.")
+            .arg(Lister::Options::defaultJobs)
+            .arg(Lister::Options::mostJobs),
+        QStringLiteral("N"));
     const QCommandLineOption outputFile(
         {QStringLiteral("o"), QStringLiteral("output")},
         Orvanel::tr("Writes the output to FILE, in UTF-8 whatever the shell does; it is the only "
                     "file the program ever writes."),
         QStringLiteral("FILE"));
-    parser.addOptions({recursive, format, noTitles, hex, maxDepth, outputFile});
+    parser.addOptions({recursive, format, noTitles, hex, maxDepth, jobs, outputFile});
     parser.addPositionalArgument(QStringLiteral("path"),
                                  Orvanel::tr("The folders and .3dz files to list."),
                                  QStringLiteral("[FOLDER|FILE...]"));
@@ -268,6 +278,15 @@ int main(int argc, char* argv[])
         if (!number || options.maxDepth < 0)
             UsageError(Orvanel::tr("--max-depth takes a whole number of 0 or more, not “%1”.")
                            .arg(VisibleText(parser.value(maxDepth))));
+    }
+
+    if (parser.isSet(jobs)) {
+        bool number = false;
+        options.jobs = parser.value(jobs).toInt(&number);
+        if (!number || options.jobs < 1 || options.jobs > Lister::Options::mostJobs)
+            UsageError(Orvanel::tr("--jobs takes a whole number from 1 to %1, not “%2”.")
+                           .arg(Lister::Options::mostJobs)
+                           .arg(VisibleText(parser.value(jobs))));
     }
 
     QList<QByteArray> paths = NativeArguments(argc, argv, parser.positionalArguments());

@@ -23,6 +23,8 @@ need_packages() {
 
 build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-l10n-tools fonts-dejavu-core)
 display_packages=(xvfb xauth openbox x11-utils)
+# The tests' FUSE file system (slow and failing files).
+fuse_packages=(fuse3 libfuse3-dev pkgconf)
 clang_packages=(clang)
 packaging_packages=(desktop-file-utils appstream dpkg-dev lintian binutils libreoffice-calc-nogui)
 

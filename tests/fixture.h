@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 #include <QTest>
@@ -385,6 +386,120 @@ private:
     sighandler_t m_oldHandler;
     int m_fd;
     std::thread m_giveUp;
+    QString m_error;
+};
+#endif
+
+#if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
+// The tests' FUSE file system (testfs) mounted on a folder of its own for
+// the test's time: `count` files f000.3dz, ..., one of which can be slow
+// (held until Go()) and one fail, each read taking `delay`. Error() says why
+// it could not be mounted (no FUSE, or not built here).
+class TestFs
+{
+public:
+    struct Options
+    {
+        int count = 0;
+        int slow = -1;
+        int fail = -1;
+        std::chrono::microseconds delay{0};
+    };
+
+    explicit TestFs(const Options& options)
+    {
+        const QString program = QStringLiteral(ORVANEL_TESTFS);
+        if (program.isEmpty() || !QFile::exists(QStringLiteral("/dev/fuse"))) {
+            m_error = QStringLiteral("no FUSE here");
+            return;
+        }
+        m_mount = m_dir.filePath(QStringLiteral("mount"));
+        QDir().mkpath(m_mount);
+        struct stat before
+        {
+        };
+        ::stat(QFile::encodeName(m_mount).constData(), &before);
+        m_server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_server.start(program,
+                       {m_mount, QString::number(options.count), QString::number(options.slow),
+                        QString::number(options.fail), QString::number(options.delay.count())});
+        // Mounted once the folder is on another device.
+        for (int wait = 0; wait < 1000; ++wait) {
+            struct stat now
+            {
+            };
+            if (::stat(QFile::encodeName(m_mount).constData(), &now) == 0 &&
+                now.st_dev != before.st_dev)
+                return;
+            if (m_server.state() == QProcess::NotRunning)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_error = QStringLiteral("testfs did not mount (FUSE needs root or fusermount3 here)");
+    }
+    ~TestFs()
+    {
+        if (m_server.state() == QProcess::NotRunning)
+            return;
+        Go();
+        QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), m_mount});
+        m_server.terminate();
+        if (!m_server.waitForFinished(10000))
+            m_server.kill();
+    }
+    Q_DISABLE_COPY_MOVE(TestFs)
+
+    const QString& Error() const { return m_error; }
+    const QString& Path() const { return m_mount; }
+    // Lets the slow file's reads go on.
+    void Go() const
+    {
+        QFile go(m_mount + QStringLiteral("/.go"));
+        [[maybe_unused]] const bool opened = go.open(QIODevice::ReadOnly);
+    }
+
+    // What the file system has seen so far: `read` has the reads programs
+    // made, `readAhead` the kernel's.
+    struct Stats
+    {
+        int mostOpen = -1;
+        QList<int> opened;
+        QList<int> read;
+        QList<int> readAhead;
+        QList<int> openedBeforeGo;
+    };
+    Stats Seen() const
+    {
+        QFile file(m_mount + QStringLiteral("/.stats"));
+        Stats stats;
+        if (!file.open(QIODevice::ReadOnly))
+            return stats;
+        const auto numbers = [](const QByteArray& line, const QByteArray& title) {
+            QList<int> list;
+            for (const QByteArray& number : line.mid(title.size()).split(' '))
+                if (!number.trimmed().isEmpty())
+                    list << number.trimmed().toInt();
+            return list;
+        };
+        for (const QByteArray& line : file.readAll().split('\n')) {
+            if (line.startsWith("most open "))
+                stats.mostOpen = line.mid(10).toInt();
+            else if (line.startsWith("opened before go "))
+                stats.openedBeforeGo = numbers(line, "opened before go ");
+            else if (line.startsWith("opened "))
+                stats.opened = numbers(line, "opened ");
+            else if (line.startsWith("read ahead "))
+                stats.readAhead = numbers(line, "read ahead ");
+            else if (line.startsWith("read "))
+                stats.read = numbers(line, "read ");
+        }
+        return stats;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_mount;
+    QProcess m_server;
     QString m_error;
 };
 #endif

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -44,6 +45,8 @@ private Q_SLOTS:
     void exitStatuses();
     void closedOutputEndsQuietly();
     void interruptLeavesWholeLines();
+    void aSlowFileHoldsItsPlaceNotTheReadsAfterIt();
+    void interruptWhileAFileIsSlow();
     void progressOnATerminalOnly();
     void sameRowsAsTheWindow();
     void namesWindowsTakesForDevices();
@@ -154,14 +157,17 @@ void ListerTest::formats_data()
         << u"tree\ttop.3dz\tTOP\n"_s;
 }
 
+// Read one file after the other or many at once, the output is the same.
 void ListerTest::formats()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, out);
-    const Run run = List(arguments);
-    QCOMPARE(run.err, QString());
-    QCOMPARE(run.status, 0);
-    QCOMPARE(run.out, out);
+    for (const QString& jobs : {u"1"_s, u"32"_s}) {
+        const Run run = List(QStringList{u"--jobs"_s, jobs} + arguments);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.status, 0);
+        QCOMPARE(run.out, out);
+    }
 }
 
 void ListerTest::recursionSkipsHiddenFoldersAndLinks()
@@ -197,27 +203,40 @@ void ListerTest::aFolderReachedTwiceIsListedOnce()
 void ListerTest::aFolderSwappedDuringTheWalkIsNotEntered_data()
 {
     QTest::addColumn<bool>("link");
+    QTest::addColumn<QString>("jobs");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("a link to a folder outside the tree")
-        << true << u"it was replaced by a link after its folder was listed, and is not followed"_s;
-    QTest::newRow("a folder from outside moved in")
-        << false << u"it was replaced by another folder after its folder was listed"_s;
+    const QString toLink =
+        u"it was replaced by a link after its folder was listed, and is not followed"_s;
+    const QString toFolder = u"it was replaced by another folder after its folder was listed"_s;
+    QTest::newRow("a link to a folder outside the tree") << true << u"1"_s << toLink;
+    QTest::newRow("a folder from outside moved in") << false << u"1"_s << toFolder;
+    QTest::newRow("a link, with reads ahead") << true << u"32"_s << toLink;
+    QTest::newRow("a folder, with reads ahead") << false << u"32"_s << toFolder;
 }
 
 // Someone who can write inside a tree swaps a subfolder, after its parent
 // was listed and before the walk enters it, for a link to a folder outside
 // the tree or for another folder. A write lease on the parent's first file
-// holds the walk at that point, and tells the test when it is there.
+// holds the walk at that point, and tells the test when it is there: the
+// parent has more files than are read ahead, so that the walk waits for the
+// first before it goes on.
 void ListerTest::aFolderSwappedDuringTheWalkIsNotEntered()
 {
 #ifdef Q_OS_LINUX
     QFETCH(bool, link);
+    QFETCH(QString, jobs);
     QFETCH(QString, reason);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     const QString tree = dir.filePath(u"tree"_s);
     const QString outside = dir.filePath(u"outside"_s);
-    QVERIFY(Populate(tree, {{"a.3dz", "AY"}, {"b.3dz", "BEE"}}));
+    QVERIFY(Populate(tree, {{"a.3dz", "AY"}}));
+    QString expected = u"tree\ta.3dz\tAY\n"_s;
+    for (int i = 0; i < 40; ++i) {
+        const QByteArray name = "b" + QByteArray::number(i) + ".3dz";
+        QVERIFY(Populate(tree, {{name.constData(), "BEE"}}));
+        expected += u"tree\t"_s + QString::fromLatin1(name) + u"\tBEE\n"_s;
+    }
     QVERIFY(Populate(tree + u"/sub"_s, {{"s.3dz", "SUB"}}));
     QVERIFY(Populate(outside, {{"secret.3dz", "SECRET"}}));
     const Fixture::WriteLease lease(QFile::encodeName(tree + u"/a.3dz"_s),
@@ -226,7 +245,8 @@ void ListerTest::aFolderSwappedDuringTheWalkIsNotEntered()
         QSKIP(qPrintable(u"no write lease here: "_s + lease.Error()));
     QProcess process;
     process.setWorkingDirectory(dir.path());
-    process.start(QStringLiteral(ORVANEL_LIST), {u"-r"_s, u"--no-titles"_s, u"tree"_s});
+    process.start(QStringLiteral(ORVANEL_LIST),
+                  {u"--jobs"_s, jobs, u"-r"_s, u"--no-titles"_s, u"tree"_s});
     QVERIFY(lease.AwaitOpen(std::chrono::milliseconds(20000)));
     const QByteArray sub = QFile::encodeName(tree + u"/sub"_s);
     QCOMPARE(::rename(sub.constData(), QByteArray(sub + ".gone").constData()), 0);
@@ -236,8 +256,7 @@ void ListerTest::aFolderSwappedDuringTheWalkIsNotEntered()
         QCOMPARE(::rename(QFile::encodeName(outside).constData(), sub.constData()), 0);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 1);
-    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()),
-             u"tree\ta.3dz\tAY\ntree\tb.3dz\tBEE\n"_s);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), expected);
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
              u"orvanel-list: Cannot read the folder “tree/sub”: %1.\n"_s.arg(reason));
 #else
@@ -263,21 +282,29 @@ void ListerTest::aFailingFileIsToldAndTheRunGoesOn()
         QSKIP("this system has no file that opens and cannot be read");
     QCOMPARE(::symlink(unreadable.constData(), QFile::encodeName(failing).constData()), 0);
 #endif
-    const Run run = List({u"--no-titles"_s, u"failing"_s});
-    QCOMPARE(run.status, 1);
-    QCOMPARE(run.out, u"a.3dz\tAY\nc.3dz\tCE\n"_s);
-    QVERIFY2(run.err.startsWith(u"orvanel-list: Cannot "_s) &&
-                 run.err.contains(Fixture::Shown(u"failing/b.3dz"_s)) && run.err.count(u'\n') == 1,
-             qPrintable(run.err));
-    // JSON keeps the file, with its error, and a folder that could not be
-    // read.
-    const Run json = List({u"--format"_s, u"json"_s, u"failing"_s, u"nowhere"_s});
-    QCOMPARE(json.status, 1);
-    const QStringList records = json.out.split(u'\n');
-    QVERIFY2(records[1].contains(u"\"error\":\"Cannot "_s), qPrintable(json.out));
-    QCOMPARE(records[3],
-             u"{\"error\":\"Cannot read the folder “nowhere”: %1.\",\"folder\":\"nowhere\"}"_s.arg(
-                 Fixture::MissingFolderReason()));
+    for (const QString& jobs : {u"1"_s, u"32"_s}) {
+        const Run run = List({u"--jobs"_s, jobs, u"--no-titles"_s, u"failing"_s});
+        QCOMPARE(run.status, 1);
+        QCOMPARE(run.out, u"a.3dz\tAY\nc.3dz\tCE\n"_s);
+        QVERIFY2(run.err.startsWith(u"orvanel-list: Cannot "_s) &&
+                     run.err.contains(Fixture::Shown(u"failing/b.3dz"_s)) &&
+                     run.err.count(u'\n') == 1,
+                 qPrintable(run.err));
+        // JSON keeps the file, with its error, in its place, and a folder
+        // that could not be read, between the files of the others.
+        const Run json = List(
+            {u"--jobs"_s, jobs, u"--format"_s, u"json"_s, u"failing"_s, u"nowhere"_s, u"one"_s});
+        QCOMPARE(json.status, 1);
+        const QStringList records = json.out.split(u'\n');
+        QCOMPARE(records.size(), 9);
+        QVERIFY2(records[0].contains(u"\"name\":\"a.3dz\""_s), qPrintable(json.out));
+        QVERIFY2(records[1].contains(u"\"error\":\"Cannot "_s), qPrintable(json.out));
+        QCOMPARE(
+            records[3],
+            u"{\"error\":\"Cannot read the folder “nowhere”: %1.\",\"folder\":\"nowhere\"}"_s.arg(
+                Fixture::MissingFolderReason()));
+        QVERIFY2(records[4].contains(u"\"name\":\"A.3DZ\""_s), qPrintable(json.out));
+    }
 }
 
 void ListerTest::outputToAFile()
@@ -430,13 +457,111 @@ void ListerTest::interruptLeavesWholeLines()
     QVERIFY(out.endsWith('\n'));
     const QList<QByteArray> lines = out.chopped(1).split('\n');
     QVERIFY2(lines.size() < count + 1, qPrintable(QString::number(lines.size())));
-    for (const QByteArray& line : lines) {
-        QCOMPARE(line.count('\t'), 1);
-        QVERIFY2(line == "3dz/ter file\tTPC file in header" || line.endsWith("\tTPC-A-LONG-ONE"),
-                 line.constData());
+    // The files' lines, in order from the first, with none left out.
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QByteArray expected = "a model with a long name, to fill the output, number " +
+                                    QByteArray::number(i - 1) + ".3dz\tTPC-A-LONG-ONE";
+        QCOMPARE(lines[i], expected);
     }
 #else
     QSKIP("interrupts as Linux and Windows send them");
+#endif
+}
+
+#if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
+namespace {
+
+QList<int> Range(int first, int last)
+{
+    QList<int> range;
+    for (int i = first; i <= last; ++i)
+        range << i;
+    return range;
+}
+
+QString Rows(const QList<int>& files)
+{
+    QString rows;
+    for (const int i : files)
+        rows += u"f%1.3dz\tTPC-%1\n"_s.arg(i, 3, 10, QChar(u'0'));
+    return rows;
+}
+
+// Waits until the file system has seen `files` opens while its slow file
+// is held.
+bool AwaitOpenedBeforeGo(const Fixture::TestFs& fs, int files)
+{
+    for (int wait = 0; wait < 2000; ++wait) {
+        if (fs.Seen().openedBeforeGo.size() >= files)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace
+#endif
+
+// One file of a folder whose reads do not answer (a file server that is
+// slow, a disk that retries): the files after it are read meanwhile, never
+// more than --jobs at once, and its line keeps its place.
+void ListerTest::aSlowFileHoldsItsPlaceNotTheReadsAfterIt()
+{
+#if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
+    constexpr int jobs = 8;
+    constexpr int slow = 10;
+    const Fixture::TestFs fs({100, slow, -1, {}});
+    if (!fs.Error().isEmpty())
+        QSKIP(qPrintable(fs.Error()));
+    QProcess process;
+    process.start(QStringLiteral(ORVANEL_LIST),
+                  {u"--jobs"_s, QString::number(jobs), u"--no-titles"_s, fs.Path()});
+    // The files before the slow one, it and the jobs - 1 after it are open
+    // or read; a lister that read on without bound would open more in the
+    // time given here.
+    QVERIFY(AwaitOpenedBeforeGo(fs, slow + jobs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    fs.Go();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), Rows(Range(0, 99)));
+    const Fixture::TestFs::Stats seen = fs.Seen();
+    QList<int> openedBeforeGo = seen.openedBeforeGo;
+    std::sort(openedBeforeGo.begin(), openedBeforeGo.end());
+    QCOMPARE(openedBeforeGo, Range(0, slow + jobs - 1));
+    QVERIFY2(seen.mostOpen >= 2 && seen.mostOpen <= jobs,
+             qPrintable(QString::number(seen.mostOpen)));
+#else
+    QSKIP("needs the tests' FUSE file system");
+#endif
+}
+
+// Ctrl+C while a file is slow and the files after it are read: the output
+// has the lines of the files before the first one not read, in order, and
+// the run ends there.
+void ListerTest::interruptWhileAFileIsSlow()
+{
+#if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
+    constexpr int slow = 10;
+    const Fixture::TestFs fs({200, slow, -1, {}});
+    if (!fs.Error().isEmpty())
+        QSKIP(qPrintable(fs.Error()));
+    QProcess process;
+    process.start(QStringLiteral(ORVANEL_LIST), {u"--jobs"_s, u"32"_s, fs.Path()});
+    QVERIFY(AwaitOpenedBeforeGo(fs, slow + 32));
+    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+    fs.Go();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(process.exitCode(), SIGINT);
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString titles = u"3dz/ter file\tTPC file in header\n"_s;
+    QVERIFY2(out.startsWith(titles), qPrintable(out));
+    const int rows = int(out.count(u'\n')) - 1;
+    QVERIFY2(rows > slow && rows < 200, qPrintable(out));
+    QCOMPARE(out, titles + Rows(Range(0, rows - 1)));
+#else
+    QSKIP("needs the tests' FUSE file system");
 #endif
 }
 
