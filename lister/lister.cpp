@@ -11,16 +11,18 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -165,121 +167,226 @@ private:
 // How many files of one folder are read between two progress reports.
 constexpr qint64 filesBetweenReports = 256;
 
-// One step of the output, in its order: a file to read and what reading it
-// gave, a folder that could not be read, or a folder's start or end.
-struct Step
+// What reading one file gave.
+struct FileRead
 {
-    enum class Kind { File, FolderFailed, FolderListed, FolderDone };
-    Kind kind = Kind::File;
-    // A file: of a folder held open, or (without one) a file argument by
-    // `path`. A failed folder: `path` and `error`.
-    std::shared_ptr<const OpenFolder> folder;
-    QByteArray folderPath;
-    QByteArray name;
-    QByteArray path;
-    // Set by the read, before `done`.
     HeaderDetails details;
     QString error;
     bool failed = false;
-    bool done = false;
 };
 
-void ReadStep(Step& step)
+FileRead ReadFile(const OpenFolder* folder, QByteArrayView name, const QByteArray& path)
 {
+    FileRead read;
     try {
-        std::unique_ptr<HeaderFile> file =
-            step.folder ? std::make_unique<HeaderFile>(*step.folder, step.name)
-                        : std::make_unique<HeaderFile>(step.path);
-        step.details = ReadHeaderDetails(*file);
-        file->Close();
-        step.path = file->NativePath();
+        std::optional<HeaderFile> file;
+        if (folder)
+            file.emplace(*folder, name);
+        else
+            file.emplace(path);
+        read.details = ReadHeaderDetails(*file);
     } catch (const Failure& failure) {
-        step.error = failure.Message();
-        step.failed = true;
-        if (step.folder)
-            step.path = FullPath(step.folderPath, step.name);
+        read.error = failure.Message();
+        read.failed = true;
     }
+    return read;
 }
 
-// Up to `jobs` threads, each reading one file at a time, in the order the
-// files were handed in: at most `jobs` files are open at once. With one
-// job, a file is read on the caller's thread as it is handed in.
+// The files of one folder, read by the pool's threads. Each thread takes
+// the next file not taken, one at a time, and leaves what it read in that
+// file's slot, from which the writer takes them in order; no thread reads
+// more than `window` files past the last one written.
+struct FolderJob
+{
+    FolderJob(std::shared_ptr<const OpenFolder> folder, NameList names)
+        : folder(std::move(folder)), names(std::move(names)), count(this->names.Count())
+    {}
+
+    static constexpr qint64 window = 4096;
+    // The threads waiting for room are woken this many files apart.
+    static constexpr qint64 roomStep = window / 4;
+
+    struct Slot
+    {
+        FileRead read;
+        // The index of the file it holds plus one, once it is read.
+        std::atomic<qint64> ready{0};
+    };
+    Slot& SlotOf(qint64 index) { return slots[size_t(index % window)]; }
+
+    const std::shared_ptr<const OpenFolder> folder;
+    const NameList names;
+    const qint64 count;
+    std::vector<Slot> slots = std::vector<Slot>(size_t(window));
+    std::atomic<qint64> next{0};
+    std::atomic<qint64> written{0};
+    std::atomic<qint64> wanted{-1}; // the file the writer waits for
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable room;
+    std::condition_variable ready;
+    int waitingForRoom = 0;
+};
+
+// Up to `jobs` threads, kept for the run, that read the files of one folder
+// at a time, each one file at a time: at most `jobs` files are open at once.
+// A file from memory takes a few microseconds, about what waking a thread
+// takes: the threads take files without a lock, and sleep only when they
+// are a window ahead of the writer, which wakes them a step of the window
+// at a time, or when the writer waits for a file not yet read.
 class Readers
 {
 public:
     explicit Readers(int jobs) : m_jobs(jobs) {}
     ~Readers()
     {
-        Stop();
-        for (std::thread& thread : m_threads)
-            thread.join();
+        std::deque<std::shared_ptr<FolderJob>> jobs;
+        {
+            const std::lock_guard lock(m_state->mutex);
+            m_state->stopping = true;
+            jobs = m_state->jobs;
+        }
+        for (const std::shared_ptr<FolderJob>& job : jobs)
+            Stop(*job);
+        m_state->work.notify_all();
+        // A run that was stopped does not wait for the reads it left: a
+        // thread holds what it reads, and ends once its read answers.
+        for (std::thread& thread : m_threads) {
+            if (m_letGo)
+                thread.detach();
+            else
+                thread.join();
+        }
     }
     Q_DISABLE_COPY_MOVE(Readers)
 
-    void Read(const std::shared_ptr<Step>& step)
+    // Hands the threads a folder's files to read, after those of the
+    // folders handed in before.
+    void Start(const std::shared_ptr<FolderJob>& job)
     {
-        if (m_jobs <= 1) {
-            ReadStep(*step);
-            step->done = true;
-            return;
+        {
+            const std::lock_guard lock(m_state->mutex);
+            m_state->jobs.push_back(job);
+            while (qint64(m_threads.size()) < std::min<qint64>(m_jobs, job->count))
+                m_threads.emplace_back([state = m_state] { Work(*state); });
         }
-        const std::lock_guard lock(m_mutex);
-        m_queue.push_back(step);
-        if (m_idle > 0)
-            m_work.notify_one();
-        else if (int(m_threads.size()) < m_jobs)
-            m_threads.emplace_back([this] { Work(); });
+        m_state->work.notify_all();
     }
 
-    void Wait(const Step& step)
+    // The run stops without waiting for the reads it started.
+    void LetGo() { m_letGo = true; }
+
+    // Waits until file `index` of `job` is read and gives what it gave;
+    // null when `stopped` says so first. Woken for each file, the writer
+    // would wait as long again to be woken as the file took from the disk:
+    // it waits for the file `batch` further on, which the disk has most
+    // likely answered by the time this one is, then for this one.
+    template <typename Stopped>
+    static const FileRead* Take(FolderJob& job, qint64 index, qint64 batch, const Stopped& stopped)
     {
-        std::unique_lock lock(m_mutex);
-        m_finished.wait(lock, [&step] { return step.done; });
+        FolderJob::Slot& slot = job.SlotOf(index);
+        const auto ready = [&job](qint64 file) {
+            return job.SlotOf(file).ready.load() == file + 1;
+        };
+        if (slot.ready.load(std::memory_order_acquire) == index + 1)
+            return &slot.read;
+        std::unique_lock lock(job.mutex);
+        // A thread that slept for room between two steps has the room now.
+        if (job.waitingForRoom > 0)
+            job.room.notify_all();
+        const qint64 further = std::min(index + batch, job.count - 1);
+        while (!ready(index)) {
+            if (stopped()) {
+                job.wanted.store(-1);
+                return nullptr;
+            }
+            const qint64 wanted = ready(further) ? index : further;
+            job.wanted.store(wanted);
+            if (!ready(wanted))
+                job.ready.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        job.wanted.store(-1);
+        return &slot.read;
     }
 
-    bool Done(const Step& step)
+    // The writer is done with file `index`: its slot is free.
+    static void Taken(FolderJob& job, qint64 index)
     {
-        const std::lock_guard lock(m_mutex);
-        return step.done;
+        job.written.store(index + 1, std::memory_order_release);
+        if ((index + 1) % FolderJob::roomStep == 0) {
+            const std::lock_guard lock(job.mutex);
+            if (job.waitingForRoom > 0)
+                job.room.notify_all();
+        }
     }
 
     // Files not yet opened are left unread; those being read finish.
-    void Stop()
+    static void Stop(FolderJob& job)
     {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
-        m_queue.clear();
-        m_work.notify_all();
+        job.stop.store(true);
+        const std::lock_guard lock(job.mutex);
+        job.room.notify_all();
     }
 
 private:
-    void Work()
+    struct State
     {
-        std::unique_lock lock(m_mutex);
+        std::mutex mutex;
+        std::condition_variable work;
+        // The folder whose files are being taken first; it goes once its
+        // last file is taken.
+        std::deque<std::shared_ptr<FolderJob>> jobs;
+        bool stopping = false;
+    };
+
+    static void Work(State& state)
+    {
         for (;;) {
-            ++m_idle;
-            m_work.wait(lock, [this] { return m_stopping || !m_queue.empty(); });
-            --m_idle;
-            if (m_stopping)
+            std::shared_ptr<FolderJob> job;
+            {
+                std::unique_lock lock(state.mutex);
+                state.work.wait(lock, [&] { return state.stopping || !state.jobs.empty(); });
+                if (state.stopping)
+                    return;
+                job = state.jobs.front();
+            }
+            Read(*job);
+            const std::lock_guard lock(state.mutex);
+            if (!state.jobs.empty() && state.jobs.front() == job)
+                state.jobs.pop_front();
+        }
+    }
+
+    static void Read(FolderJob& job)
+    {
+        for (;;) {
+            const qint64 index = job.next.fetch_add(1);
+            if (index >= job.count || job.stop.load())
                 return;
-            const std::shared_ptr<Step> step = std::move(m_queue.front());
-            m_queue.pop_front();
-            lock.unlock();
-            ReadStep(*step);
-            lock.lock();
-            step->done = true;
-            m_finished.notify_all();
+            if (index >= job.written.load(std::memory_order_acquire) + FolderJob::window) {
+                std::unique_lock lock(job.mutex);
+                ++job.waitingForRoom;
+                job.room.wait(lock, [&] {
+                    return job.stop.load() || index < job.written.load() + FolderJob::window;
+                });
+                --job.waitingForRoom;
+                if (job.stop.load())
+                    return;
+            }
+            FolderJob::Slot& slot = job.SlotOf(index);
+            slot.read = ReadFile(job.folder.get(), job.names.Native(qsizetype(index)), {});
+            slot.ready.store(index + 1, std::memory_order_release);
+            if (job.wanted.load() == index) {
+                const std::lock_guard lock(job.mutex);
+                job.ready.notify_one();
+            }
         }
     }
 
     const int m_jobs;
-    std::mutex m_mutex;
-    std::condition_variable m_work;
-    std::condition_variable m_finished;
-    std::deque<std::shared_ptr<Step>> m_queue;
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
     std::vector<std::thread> m_threads;
-    int m_idle = 0;
-    bool m_stopping = false;
+    bool m_letGo = false;
 };
 
 // A folder still to be listed: a root by its path, or a subfolder of a
@@ -291,6 +398,17 @@ struct Pending
     QByteArray name;
     OpenFolder::Identity listed;
     int depth = 0;
+};
+
+// A folder listed, its files sorted and, read ahead, being read; or what
+// kept it from being listed.
+struct Listed
+{
+    std::shared_ptr<const OpenFolder> folder;
+    NameList files;
+    std::shared_ptr<FolderJob> job;
+    QString failure;
+    QByteArray failedPath;
 };
 
 OpenFolder Open(const Pending& pending)
@@ -330,201 +448,160 @@ std::pair<QByteArray, QByteArray> SplitFileArgument(const QByteArray& path)
     return {end == 0 ? path.first(1) : path.first(end), path.mid(at)};
 }
 
-// The run's steps in output order: files are read ahead, up to `jobs` at
-// once, and each step is written once every step before it is.
-class Run
-{
-public:
-    Run(const Options& options, const Sinks& sinks, bool withFolder)
-        : m_sinks(sinks), m_writer(options, sinks, withFolder),
-          m_readers(std::max(1, options.jobs)), m_ahead(std::max(1, options.jobs))
-    {}
-
-    Writer& Output() { return m_writer; }
-    bool Stopped() const { return m_sinks.stopped && m_sinks.stopped(); }
-    bool Whole() const { return m_whole; }
-
-    // Hands a step in; returns false when the run was stopped.
-    bool Add(std::shared_ptr<Step> step)
-    {
-        const bool file = step->kind == Step::Kind::File;
-        if (file) {
-            if (Stopped())
-                return StopHere();
-            m_readers.Read(step);
-            ++m_reading;
-        }
-        m_steps.push_back(std::move(step));
-        // Reads ahead up to `jobs` files, and writes what needs no read.
-        while (!m_steps.empty() &&
-               (m_reading >= m_ahead || m_steps.front()->kind != Step::Kind::File)) {
-            if (!WriteFirst())
-                return false;
-        }
-        return true;
-    }
-
-    // Writes every step left; returns false when the run was stopped.
-    bool Finish()
-    {
-        while (!m_steps.empty())
-            if (!WriteFirst())
-                return false;
-        return true;
-    }
-
-private:
-    bool WriteFirst()
-    {
-        const std::shared_ptr<Step> step = std::move(m_steps.front());
-        m_steps.pop_front();
-        switch (step->kind) {
-        case Step::Kind::File:
-            m_readers.Wait(*step);
-            --m_reading;
-            if (step->failed) {
-                m_sinks.problem(step->error);
-                m_writer.FileFailed(step->folderPath, step->name, step->path, step->error);
-                m_whole = false;
-            } else {
-                m_writer.File(step->folderPath, step->name, step->path, step->details);
-            }
-            ++m_files;
-            ++m_filesOfFolder;
-            if (m_sinks.progress && m_filesOfFolder % filesBetweenReports == 0)
-                m_sinks.progress(m_folders, m_files);
-            break;
-        case Step::Kind::FolderFailed:
-            m_sinks.problem(step->error);
-            m_writer.FolderFailed(step->path, step->error);
-            m_whole = false;
-            break;
-        case Step::Kind::FolderListed:
-            ++m_folders;
-            m_filesOfFolder = 0;
-            break;
-        case Step::Kind::FolderDone:
-            if (m_sinks.progress)
-                m_sinks.progress(m_folders, m_files);
-            break;
-        }
-        return true;
-    }
-
-public:
-    // Stopped: the lines of the files read before the first one that is
-    // not go out, and the reads not yet begun are dropped. Returns false.
-    bool StopHere()
-    {
-        m_readers.Stop();
-        while (!m_steps.empty() &&
-               (m_steps.front()->kind != Step::Kind::File || m_readers.Done(*m_steps.front())))
-            WriteFirst();
-        m_steps.clear();
-        return false;
-    }
-
-private:
-    const Sinks& m_sinks;
-    Writer m_writer;
-    Readers m_readers;
-    const int m_ahead;
-    std::deque<std::shared_ptr<Step>> m_steps;
-    int m_reading = 0;
-    bool m_whole = true;
-    qint64 m_folders = 0;
-    qint64 m_files = 0;
-    qint64 m_filesOfFolder = 0;
-};
-
 } // namespace
 
 bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& sinks)
 {
-    Run run(options, sinks, options.recursive || paths.size() > 1);
-    run.Output().Titles();
+    const auto stopped = [&sinks] { return sinks.stopped && sinks.stopped(); };
+    Writer writer(options, sinks, options.recursive || paths.size() > 1);
+    writer.Titles();
+    bool whole = true;
+    qint64 foldersRead = 0;
+    qint64 filesRead = 0;
+    const auto write = [&](QByteArrayView folder, QByteArrayView name, const FileRead& read,
+                           const QByteArray& path) {
+        if (read.failed) {
+            sinks.problem(read.error);
+            writer.FileFailed(folder, name, path, read.error);
+            whole = false;
+        } else {
+            writer.File(folder, name, path, read.details);
+        }
+        ++filesRead;
+    };
+    // The path only JSON has.
+    const auto pathOf = [&options](QByteArrayView folder, QByteArrayView name) {
+        return options.format == Format::Json ? FullPath(folder, name) : QByteArray();
+    };
+    const int jobs = std::clamp(options.jobs, 1, Options::mostJobs);
+    std::unique_ptr<Readers> readers;
     // A folder reached twice (a bind mount inside itself) is listed once.
     std::set<OpenFolder::Identity> listed;
     for (const QByteArray& root : paths) {
-        if (run.Stopped())
-            return run.StopHere();
+        if (stopped())
+            return false;
         if (IsFile(root)) {
-            auto step = std::make_shared<Step>();
-            std::tie(step->folderPath, step->name) = SplitFileArgument(root);
-            step->path = root;
-            if (!run.Add(std::move(step)))
-                return false;
+            const auto [folder, name] = SplitFileArgument(root);
+            write(folder, name, ReadFile(nullptr, name, root), root);
             continue;
         }
         // Depth first, each subfolder opened from its parent, which stays
-        // open until its last subfolder is and its last file read: as many
-        // folders are held open as the tree is deep, and those of the files
-        // being read.
+        // open until its last subfolder is: as many folders are held open
+        // as the tree is deep. Reading ahead, the next folder is listed
+        // and its reading begun while the last files of one are read.
         std::vector<Pending> pending;
         pending.push_back({root, {}, {}, {}, 0});
-        while (!pending.empty()) {
-            if (run.Stopped())
-                return run.StopHere();
-            const Pending next = std::move(pending.back());
-            pending.pop_back();
-            std::shared_ptr<const OpenFolder> folder;
-            FolderEntries entries;
-            try {
-                folder = std::make_shared<const OpenFolder>(Open(next));
-                if (!listed.insert(folder->Id()).second)
-                    continue;
-                entries = folder->Read();
-            } catch (const Failure& failure) {
-                auto step = std::make_shared<Step>();
-                step->kind = Step::Kind::FolderFailed;
-                step->path = folder        ? folder->NativePath()
-                             : next.parent ? SubfolderPath(next.parent->NativePath(), next.name)
-                                           : next.root;
-                step->error = failure.Message();
-                if (!run.Add(std::move(step)))
-                    return false;
-                continue;
-            }
-            // Each subfolder as the listing saw it, before anything else is
-            // done: what it is when the walk comes to it is checked against
-            // that. Links to folders are not followed.
-            std::vector<Pending> subfolders;
-            const bool deeper = options.maxDepth < 0 || next.depth < options.maxDepth;
-            if (options.recursive && deeper) {
-                entries.folders.Sort();
-                for (qsizetype i = 0; i < entries.folders.Count(); ++i) {
-                    const QByteArrayView name = entries.folders.Native(i);
-                    OpenFolder::Identity identity;
-                    if (folder->SubfolderIdentity(name, identity))
-                        subfolders.push_back(
-                            {{}, folder, name.toByteArray(), identity, next.depth + 1});
+        const auto listNext = [&]() -> std::optional<Listed> {
+            while (!pending.empty()) {
+                const Pending next = std::move(pending.back());
+                pending.pop_back();
+                Listed folder;
+                FolderEntries entries;
+                try {
+                    folder.folder = std::make_shared<const OpenFolder>(Open(next));
+                    if (!listed.insert(folder.folder->Id()).second)
+                        continue;
+                    entries = folder.folder->Read();
+                } catch (const Failure& failure) {
+                    folder.failure = failure.Message();
+                    folder.failedPath = folder.folder ? folder.folder->NativePath()
+                                        : next.parent
+                                            ? SubfolderPath(next.parent->NativePath(), next.name)
+                                            : next.root;
+                    return folder;
                 }
+                // Each subfolder as the listing saw it, before anything else
+                // is done: what it is when the walk comes to it is checked
+                // against that. Links to folders are not followed.
+                const bool deeper = options.maxDepth < 0 || next.depth < options.maxDepth;
+                if (options.recursive && deeper) {
+                    entries.folders.Sort();
+                    for (qsizetype i = entries.folders.Count() - 1; i >= 0; --i) {
+                        const QByteArrayView name = entries.folders.Native(i);
+                        OpenFolder::Identity identity;
+                        if (folder.folder->SubfolderIdentity(name, identity))
+                            pending.push_back(
+                                {{}, folder.folder, name.toByteArray(), identity, next.depth + 1});
+                    }
+                }
+                entries.files.KeepMatching(u"*.3dz");
+                entries.files.Sort();
+                if (jobs > 1 && entries.files.Count() > 1) {
+                    if (!readers)
+                        readers = std::make_unique<Readers>(jobs);
+                    folder.job =
+                        std::make_shared<FolderJob>(folder.folder, std::move(entries.files));
+                    readers->Start(folder.job);
+                } else {
+                    folder.files = std::move(entries.files);
+                }
+                return folder;
             }
-            const auto marker = [](Step::Kind kind) {
-                auto step = std::make_shared<Step>();
-                step->kind = kind;
-                return step;
-            };
-            if (!run.Add(marker(Step::Kind::FolderListed)))
-                return false;
-            NameList& files = entries.files;
-            files.KeepMatching(u"*.3dz");
-            files.Sort();
-            for (qsizetype i = 0; i < files.Count(); ++i) {
-                auto step = std::make_shared<Step>();
-                step->folder = folder;
-                step->folderPath = folder->NativePath();
-                step->name = files.Native(i).toByteArray();
-                if (!run.Add(std::move(step)))
-                    return false;
+            return std::nullopt;
+        };
+        std::optional<Listed> current = listNext();
+        std::optional<Listed> upcoming;
+        const auto stopHere = [&] {
+            for (const std::optional<Listed>* folder : {&current, &upcoming})
+                if (*folder && (*folder)->job)
+                    Readers::Stop(*(*folder)->job);
+            if (readers)
+                readers->LetGo();
+            return false;
+        };
+        while (current) {
+            if (stopped())
+                return stopHere();
+            bool listedUpcoming = false;
+            if (!current->failure.isEmpty()) {
+                sinks.problem(current->failure);
+                writer.FolderFailed(current->failedPath, current->failure);
+                whole = false;
+            } else {
+                ++foldersRead;
+                const QByteArray& path = current->folder->NativePath();
+                FolderJob* job = current->job.get();
+                const NameList& names = job ? job->names : current->files;
+                const qsizetype listFrom = std::max<qsizetype>(0, names.Count() - jobs);
+                for (qsizetype i = 0; i < names.Count(); ++i) {
+                    const QByteArrayView name = names.Native(i);
+                    if (jobs > 1 && i == listFrom) {
+                        upcoming = listNext();
+                        listedUpcoming = true;
+                    }
+                    if (!job) {
+                        if (stopped())
+                            return stopHere();
+                        write(path, name, ReadFile(current->folder.get(), name, {}),
+                              pathOf(path, name));
+                    } else if (const FileRead* read =
+                                   Readers::Take(*job, i, std::max(1, jobs / 2), stopped)) {
+                        write(path, name, *read, pathOf(path, name));
+                        Readers::Taken(*job, i);
+                        if (stopped()) {
+                            // The files read before the first one not yet read.
+                            for (++i; i < names.Count() && job->SlotOf(i).ready.load() == i + 1;
+                                 ++i)
+                                write(path, names.Native(i), job->SlotOf(i).read,
+                                      pathOf(path, names.Native(i)));
+                            return stopHere();
+                        }
+                    } else {
+                        return stopHere();
+                    }
+                    if (sinks.progress && (i + 1) % filesBetweenReports == 0)
+                        sinks.progress(foldersRead, filesRead);
+                }
+                if (sinks.progress)
+                    sinks.progress(foldersRead, filesRead);
             }
-            if (!run.Add(marker(Step::Kind::FolderDone)))
-                return false;
-            pending.insert(pending.end(), std::make_move_iterator(subfolders.rbegin()),
-                           std::make_move_iterator(subfolders.rend()));
+            if (!listedUpcoming)
+                upcoming = listNext();
+            current = std::move(upcoming);
+            upcoming.reset();
         }
     }
-    return run.Finish() && run.Whole();
+    return whole;
 }
 
 } // namespace Lister

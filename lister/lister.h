@@ -28,7 +28,7 @@ struct Options
     // How many files are read at once, each by a thread of its own, while
     // the output keeps its order; 1 reads them one after the other.
     int jobs = defaultJobs;
-    static constexpr int defaultJobs = 32;
+    static constexpr int defaultJobs = 64;
     static constexpr int mostJobs = 1024;
 };
 

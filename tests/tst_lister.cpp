@@ -509,57 +509,53 @@ void ListerTest::aSlowFileHoldsItsPlaceNotTheReadsAfterIt()
 {
 #if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
     constexpr int jobs = 8;
-    constexpr int slow = 10;
-    const Fixture::TestFs fs({100, slow, -1, {}});
+    constexpr int count = 100;
+    const Fixture::TestFs fs({count, 10, -1, {}});
     if (!fs.Error().isEmpty())
         QSKIP(qPrintable(fs.Error()));
     QProcess process;
     process.start(QStringLiteral(ORVANEL_LIST),
                   {u"--jobs"_s, QString::number(jobs), u"--no-titles"_s, fs.Path()});
-    // The files before the slow one, it and the jobs - 1 after it are open
-    // or read; a lister that read on without bound would open more in the
-    // time given here.
-    QVERIFY(AwaitOpenedBeforeGo(fs, slow + jobs));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // Every other file is opened while the slow one holds its thread.
+    QVERIFY(AwaitOpenedBeforeGo(fs, count));
     fs.Go();
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
-    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), Rows(Range(0, 99)));
-    const Fixture::TestFs::Stats seen = fs.Seen();
-    QList<int> openedBeforeGo = seen.openedBeforeGo;
-    std::sort(openedBeforeGo.begin(), openedBeforeGo.end());
-    QCOMPARE(openedBeforeGo, Range(0, slow + jobs - 1));
-    QVERIFY2(seen.mostOpen >= 2 && seen.mostOpen <= jobs,
-             qPrintable(QString::number(seen.mostOpen)));
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), Rows(Range(0, count - 1)));
+    const int mostOpen = fs.Seen().mostOpen;
+    QVERIFY2(mostOpen >= 2 && mostOpen <= jobs, qPrintable(QString::number(mostOpen)));
 #else
     QSKIP("needs the tests' FUSE file system");
 #endif
 }
 
 // Ctrl+C while a file is slow and the files after it are read: the output
-// has the lines of the files before the first one not read, in order, and
-// the run ends there.
+// has the lines of the files before it, in order, at once, and the run
+// ends there.
 void ListerTest::interruptWhileAFileIsSlow()
 {
 #if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
     constexpr int slow = 10;
-    const Fixture::TestFs fs({200, slow, -1, {}});
+    constexpr int count = 200;
+    const Fixture::TestFs fs({count, slow, -1, {}});
     if (!fs.Error().isEmpty())
         QSKIP(qPrintable(fs.Error()));
     QProcess process;
     process.start(QStringLiteral(ORVANEL_LIST), {u"--jobs"_s, u"32"_s, fs.Path()});
-    QVERIFY(AwaitOpenedBeforeGo(fs, slow + 32));
+    QVERIFY(AwaitOpenedBeforeGo(fs, count));
     QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+    // The lines come while the slow file's read still has not answered.
+    const QString expected = u"3dz/ter file\tTPC file in header\n"_s + Rows(Range(0, slow - 1));
+    QString out;
+    while (out.size() < expected.size() && process.waitForReadyRead(20000))
+        out += QString::fromUtf8(process.readAllStandardOutput());
+    QCOMPARE(out, expected);
+    // The process is gone once the file system answers that read.
     fs.Go();
-    QVERIFY(process.waitForFinished(60000));
+    QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(20000));
     QCOMPARE(process.exitStatus(), QProcess::CrashExit);
     QCOMPARE(process.exitCode(), SIGINT);
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    const QString titles = u"3dz/ter file\tTPC file in header\n"_s;
-    QVERIFY2(out.startsWith(titles), qPrintable(out));
-    const int rows = int(out.count(u'\n')) - 1;
-    QVERIFY2(rows > slow && rows < 200, qPrintable(out));
-    QCOMPARE(out, titles + Rows(Range(0, rows - 1)));
+    QCOMPARE(process.readAllStandardOutput(), QByteArray());
 #else
     QSKIP("needs the tests' FUSE file system");
 #endif
