@@ -16,6 +16,7 @@
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #endif
 
@@ -46,6 +47,41 @@ int OpenNonBlocking(int folderDescriptor, const char* name)
             return fd;
         std::this_thread::sleep_for(pause);
     }
+}
+
+// A read that takes longer than this was not answered from memory.
+constexpr auto slowRead = std::chrono::microseconds(500);
+
+// One pread, and whether it had to wait for the disk. The first read of a
+// file says so exactly where the file system can: asked not to wait, it
+// fails with EAGAIN when the data is not in memory, and is then made as
+// usual (one call more, only when the disk is waited on anyway).
+ssize_t ReadOnce(int fd, char* data, size_t size, off_t offset, bool first, bool& waited)
+{
+    const auto plain = [&] {
+        return RetryInterrupted([&] { return ::pread(fd, data, size, offset); });
+    };
+#ifdef RWF_NOWAIT
+    if (first) {
+        iovec buffer{data, size};
+        const ssize_t got =
+            RetryInterrupted([&] { return ::preadv2(fd, &buffer, 1, offset, RWF_NOWAIT); });
+        if (got >= 0 ||
+            (errno != EAGAIN && errno != EOPNOTSUPP && errno != EINVAL && errno != ENOSYS))
+            return got;
+        if (errno == EAGAIN) {
+            waited = true;
+            return plain();
+        }
+    }
+#endif
+    if (!first)
+        return plain();
+    // The file system cannot tell: the read's time does.
+    const auto start = std::chrono::steady_clock::now();
+    const ssize_t got = plain();
+    waited = std::chrono::steady_clock::now() - start > slowRead;
+    return got;
 }
 #endif
 
@@ -179,8 +215,9 @@ qsizetype HeaderFile::ReadAt(qint64 offset, char* data, qsizetype size)
             ReadFailed(WindowsErrorText(error));
         }
 #else
-        const ssize_t got = RetryInterrupted(
-            [&] { return ::pread(m_fd, data + done, size_t(size - done), off_t(offset + done)); });
+        const ssize_t got = ReadOnce(m_fd, data + done, size_t(size - done), off_t(offset + done),
+                                     !m_readBefore, m_waited);
+        m_readBefore = true;
         if (got < 0)
             ReadFailed(SystemErrorText(errno));
 #endif

@@ -29,6 +29,11 @@ public:
     bool IsOpen() const;
     // The file's size in bytes when it was opened, as the open file tells it.
     qint64 Size() const { return m_size; }
+    // Whether a read of it had to wait for the disk or the file server: on
+    // Linux the first read is asked not to wait, and one that would have had
+    // to is then made as usual; where a file system cannot say, a read that
+    // took long counts. Always false on other systems.
+    bool Waited() const { return m_waited; }
     const QByteArray& NativePath() const { return m_path; }
 
 private:
@@ -42,6 +47,8 @@ private:
     int m_fd = -1;
 #endif
     qint64 m_size = 0;
+    bool m_waited = false;
+    bool m_readBefore = false;
 };
 
 // How long an open waits, at most, for a file server to give up its lease on

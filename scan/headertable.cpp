@@ -7,7 +7,9 @@
 #include "headerfile.h"
 #include "headertext.h"
 #include "paths.h"
+#include "readahead.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -17,6 +19,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int columnTwips = 2000;
+
+// Once a read has had to wait for the disk, the scan tells the system of
+// the file this many rows ahead of each it reads (and, at once, of all up to
+// there), so that the disk has that many requests to answer together
+// instead of one at a time. A folder in memory never gets to that.
+constexpr qint32 rowsAhead = 256;
 
 // Empties what a failed scan did not reach: from column 1 of `row` on, or
 // every row below the titles when the scan failed before its first row (0).
@@ -117,15 +125,25 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
         const qint32 last = grid.Rows() - 1; // a grid has no fewer than 0 rows
         details->reserve(size_t(last));
         QByteArray path; // one buffer for every file's path
+        QByteArray aheadPath;
+        qint32 advised = 0; // the last row told of; 0 while the disk was not waited on
         for (row = 1; row <= last; ++row) {
             const qint16 entry =
                 Checked::ToInt16(row - 1, QT_TRANSLATE_NOOP("Orvanel", "The file list index"));
             grid.SetTextMatrix(row, 0, files.List(entry));
+            // Told of before this row's file is opened: one file is open at
+            // a time, and only files the listing listed are.
+            for (; advised > 0 && advised < std::min(last, row + rowsAhead); ++advised) {
+                SetFullPath(aheadPath, files.NativePath(), files.NativeList(qint16(advised)));
+                AdviseReadSoon(aheadPath);
+            }
             SetFullPath(path, files.NativePath(), files.NativeList(entry));
-            const auto read = [&grid, &details, row](HeaderFile& file) {
+            const auto read = [&grid, &details, &advised, row](HeaderFile& file) {
                 const HeaderDetails& read = details->emplace_back(ReadHeaderDetails(file));
                 file.Close();
                 grid.SetTextMatrix(row, 1, HeaderTextOf(read));
+                if (advised == 0 && file.Waited())
+                    advised = row + 1; // the next row is read at once anyway
             };
             if (open) {
                 read(*open(path));

@@ -16,6 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+#include <chrono>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -48,6 +51,7 @@ private Q_SLOTS:
     void failureInTheMiddle_data();
     void failureInTheMiddle();
     void countOverflowBeforeRowsAreWritten();
+    void aScanThatWaitsForTheDiskStaysInItsRules();
 };
 
 void HeaderTableTest::prepareTable()
@@ -297,4 +301,46 @@ void HeaderTableTest::countOverflowBeforeRowsAreWritten()
 }
 
 QTEST_MAIN(HeaderTableTest)
+// A folder whose files are slow to read, as a cold disk or a file server
+// is, with a file that fails in the middle: the scan tells the system of
+// files ahead of the one it reads, and still holds one file open at a
+// time, opens only listed files, and reads none past the row it stops at.
+void HeaderTableTest::aScanThatWaitsForTheDiskStaysInItsRules()
+{
+#if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
+    constexpr int count = 200;
+    constexpr int failing = 60;
+    const Fixture::TestFs fs({count, -1, failing, std::chrono::microseconds(2000)});
+    if (!fs.Error().isEmpty())
+        QSKIP(qPrintable(fs.Error()));
+    Table table;
+    table.files.SetNativePath(Fixture::Native(fs.Path()));
+    QVERIFY_THROWS_EXCEPTION(Failure,
+                             ShowHeaders(table.grid, table.files, table.standardRowHeight));
+    QList<QStringList> expected{titles};
+    for (int i = 0; i < failing; ++i)
+        expected.append(
+            {u"f%1.3dz"_s.arg(i, 3, 10, QChar(u'0')), u"TPC-%1"_s.arg(i, 3, 10, QChar(u'0'))});
+    expected.append({u"f%1.3dz"_s.arg(failing, 3, 10, QChar(u'0')), QString()});
+    for (int i = failing + 1; i < count; ++i)
+        expected.append({QString(), QString()});
+    QCOMPARE(Cells(table.grid), expected);
+    QCOMPARE(table.grid.FailedRow(), failing + 1);
+
+    const Fixture::TestFs::Stats seen = fs.Seen();
+    QCOMPARE(seen.mostOpen, 1);
+    QList<int> read = seen.read;
+    std::sort(read.begin(), read.end());
+    QList<int> upToTheFailure;
+    for (int i = 0; i <= failing; ++i)
+        upToTheFailure << i;
+    QCOMPARE(read, upToTheFailure);
+    // Files past the failure were opened to be told of, each as listed.
+    const int furthest = *std::max_element(seen.opened.begin(), seen.opened.end());
+    QVERIFY2(furthest > failing && furthest < count, qPrintable(QString::number(furthest)));
+#else
+    QSKIP("needs the tests' FUSE file system");
+#endif
+}
+
 #include "tst_headertable.moc"
