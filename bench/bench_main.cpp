@@ -240,6 +240,13 @@ void Restore(Form1& form)
     Settle(form);
 }
 
+double SecondsSince(const timespec& start)
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9;
+}
+
 // A floor: `scan` run over the folder, which must list every file.
 void BM_FloorOf(benchmark::State& state, std::vector<FloorRow> (*scan)(const std::string&))
 {
@@ -268,13 +275,14 @@ void BM_PreCheckedSyscallFloor(benchmark::State& state)
 }
 
 // orvanel-list's work on a folder, or (range(0) 0) on the tree with -r, its
-// output kept in memory.
+// output kept in memory, with range(1) jobs.
 void BM_List(benchmark::State& state)
 {
     const bool tree = state.range(0) == 0;
     const QString path = tree ? TheTree().Path() : FolderOf(int(state.range(0))).Path();
     Lister::Options options;
     options.recursive = tree;
+    options.jobs = int(state.range(1));
     QByteArray out;
     Lister::Sinks sinks;
     sinks.output = [&out](const QByteArray& lines) { out += lines; };
@@ -291,15 +299,101 @@ void BM_List(benchmark::State& state)
 }
 
 // The syscall floor over the tree: the root listed, then each folder.
-void BM_TreeSyscallFloor(benchmark::State& state)
+size_t TreeFloor()
 {
     const QStringList folders = TheTree().Folders();
-    for (auto _ : state) {
-        size_t rows = QDir(TheTree().Path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-        for (const QString& folder : folders)
-            rows += SyscallFloorScan(QFile::encodeName(folder).toStdString()).size();
-        benchmark::DoNotOptimize(rows);
+    size_t rows = 0;
+    for (const QString& folder : folders)
+        rows += SyscallFloorScan(QFile::encodeName(folder).toStdString()).size();
+    return rows;
+}
+
+void BM_TreeSyscallFloor(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(TreeFloor());
+}
+
+// Writes what is dirty and drops the page cache, dentries and inodes: the
+// next read of any file goes to the disk. Needs root.
+bool DropCaches()
+{
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    if (fd == -1)
+        return false;
+    const bool dropped = ::write(fd, "3", 1) == 1;
+    ::close(fd);
+    return dropped;
+}
+
+// Cold: each run after the caches were dropped, in turns, in an order that
+// changes each time: the serial loop of the program's calls, orvanel-list
+// reading ahead, and (for the folder of range(0) files) the window's scan;
+// range(0) 0 is the tree of 100 x 1000, which the window does not scan.
+// The time is the serial loop's; the counters are each one's ratio to it.
+void BM_Cold(benchmark::State& state)
+{
+    const bool tree = state.range(0) == 0;
+    if (::geteuid() != 0 || !DropCaches()) {
+        state.SkipWithError("needs root to drop the page cache");
+        for (auto _ : state) {
+        }
+        return;
     }
+    const int count = tree ? 100000 : int(state.range(0));
+    const QString path = tree ? TheTree().Path() : FolderOf(count).Path();
+    const std::string native = QFile::encodeName(path).toStdString();
+    Form1* form = tree ? nullptr : &WindowOf(count);
+    Lister::Options options;
+    options.recursive = tree;
+    QByteArray out;
+    Lister::Sinks sinks;
+    sinks.output = [&out](const QByteArray& lines) { out += lines; };
+    sinks.problem = [](const QString&) {};
+    const int kinds = tree ? 2 : 3;
+    double loop = 0;
+    double list = 0;
+    double scan = 0;
+    int turn = 0;
+    for (auto _ : state) {
+        double looped = 0;
+        for (int step = 0; step < kinds; ++step) {
+            const int kind = (turn + step) % kinds;
+            if (kind == 2) {
+                form->G()->SetRows(1);
+                Settle(*form);
+            }
+            if (!DropCaches())
+                state.SkipWithError("the page cache could not be dropped");
+            timespec start{};
+            clock_gettime(CLOCK_MONOTONIC, &start);
+            if (kind == 0) {
+                const size_t rows = tree ? TreeFloor() : SyscallFloorScan(native).size();
+                looped = SecondsSince(start);
+                if (rows != size_t(count))
+                    state.SkipWithError("the serial loop listed the wrong files");
+            } else if (kind == 1) {
+                out.clear();
+                if (!Lister::List({QFile::encodeName(path)}, options, sinks) ||
+                    out.count('\n') != count + 1)
+                    state.SkipWithError("the lister failed");
+                list += SecondsSince(start);
+            } else {
+                form->Command3()->click();
+                Settle(*form);
+                scan += SecondsSince(start);
+                if (form->G()->Rows() != count + 1)
+                    state.SkipWithError("the scan listed the wrong files");
+            }
+        }
+        turn = (turn + 1) % kinds;
+        loop += looped;
+        state.SetIterationTime(looped);
+    }
+    state.counters["list_ratio"] = list / loop;
+    if (!tree)
+        state.counters["scan_ratio"] = scan / loop;
 }
 
 void BM_Search(benchmark::State& state, const QString& text)
@@ -443,13 +537,6 @@ private:
     View m_view{&m_window};
 };
 
-double SecondsSince(const timespec& start)
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec - start.tv_sec) + double(now.tv_nsec - start.tv_nsec) / 1e9;
-}
-
 // A scan from the click until the window has settled, each from an empty
 // table as a user's first scan is; and in turns with it, in an order that
 // changes each time, its floor: the syscall floor and the stock paint.
@@ -592,7 +679,7 @@ BENCHMARK(BM_Floor)->Arg(1024)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_SyscallFloor)->Arg(1024)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_PreCheckedSyscallFloor)->Arg(largest);
 BENCHMARK(BM_Scan)->Arg(1024)->Arg(4096)->Arg(largest)->UseManualTime();
-BENCHMARK(BM_List)->Arg(largest)->Arg(0);
+BENCHMARK(BM_List)->ArgsProduct({{largest, 0}, {1, Lister::Options::defaultJobs}});
 BENCHMARK(BM_TreeSyscallFloor);
 BENCHMARK_CAPTURE(BM_Search, one_in_100, keepsOneIn100)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_Search, every_other, keepsEveryOther)->Arg(4096)->Arg(largest);
@@ -612,6 +699,8 @@ void BM_SparseListing(benchmark::State& state)
 BENCHMARK(BM_Startup)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_SparseListing)->UseManualTime()->Iterations(1);
+// Cold runs take seconds each: three repetitions of one.
+BENCHMARK(BM_Cold)->Arg(largest)->Arg(0)->UseManualTime()->Iterations(1)->Repetitions(3);
 
 // Keeps the median of every benchmark, in seconds, and its memory counter.
 class MedianReporter final : public benchmark::ConsoleReporter
@@ -688,15 +777,22 @@ void PrintGoals(const std::vector<Goal>& goals)
 {
     std::printf("\ngoals of this run:\n");
     int missed = 0;
+    int unmeasured = 0;
     for (const Goal& goal : goals) {
         const char* verdict = goal.value < 0             ? "not measured"
                               : goal.value <= goal.limit ? "met"
                                                          : "MISSED";
         missed += goal.value > goal.limit;
-        std::printf("  %-44s %6.2f <= %5.2f  %s\n", goal.what.c_str(), goal.value, goal.limit,
+        unmeasured += goal.value < 0;
+        std::printf("  %-46s %6.2f <= %5.2f  %s\n", goal.what.c_str(), goal.value, goal.limit,
                     verdict);
     }
-    std::printf(missed ? "%d goals missed\n" : "every goal met\n", missed);
+    if (missed > 0)
+        std::printf("%d goals missed\n", missed);
+    if (unmeasured > 0)
+        std::printf("%d goals not measured\n", unmeasured);
+    if (missed == 0 && unmeasured == 0)
+        std::printf("every goal met\n");
 }
 
 } // namespace
@@ -728,14 +824,35 @@ int main(int argc, char** argv)
         PrintRatio(medians, "scan/floor at " + size, scan, {"BM_Floor/" + size});
     }
     const std::string big = std::to_string(largest);
+    const std::string jobs = std::to_string(Lister::Options::defaultJobs);
+    PrintRatio(medians, "orvanel-list --jobs 1/syscall floor at " + big, "BM_List/" + big + "/1",
+               {"BM_SyscallFloor/" + big});
+    PrintRatio(medians, "orvanel-list -r --jobs 1/syscall floor, 100 folders of 1000",
+               "BM_List/0/1", {"BM_TreeSyscallFloor/"});
     goals.push_back({"orvanel-list/syscall floor at " + big,
-                     PrintRatio(medians, "orvanel-list/syscall floor at " + big, "BM_List/" + big,
-                                {"BM_SyscallFloor/" + big}),
-                     1.10});
-    goals.push_back({"orvanel-list -r/syscall floor, 100 x 1000",
-                     PrintRatio(medians, "orvanel-list -r/syscall floor, 100 folders of 1000",
-                                "BM_List/0", {"BM_TreeSyscallFloor/"}),
-                     1.10});
+                     PrintRatio(medians, "orvanel-list --jobs " + jobs + "/syscall floor at " + big,
+                                "BM_List/" + big + "/" + jobs, {"BM_SyscallFloor/" + big}),
+                     0.70});
+    goals.push_back(
+        {"orvanel-list -r/syscall floor, 100 x 1000",
+         PrintRatio(medians,
+                    "orvanel-list -r --jobs " + jobs + "/syscall floor, 100 folders of 1000",
+                    "BM_List/0/" + jobs, {"BM_TreeSyscallFloor/"}),
+         0.70});
+    // Cold: the medians of the repetitions' own ratios.
+    const auto cold = [&](const std::string& key, const std::string& counter,
+                          const std::string& what, double limit) {
+        const double ratio = medians.Counter(key, counter);
+        if (ratio > 0)
+            std::printf("%s: %.2f (serial loop %.2f s)\n", what.c_str(), ratio,
+                        medians.seconds.at(key));
+        else
+            std::printf("%s: not measured (dropping the page cache needs root)\n", what.c_str());
+        goals.push_back({what, ratio, limit});
+    };
+    cold("BM_Cold/" + big, "list_ratio", "cold orvanel-list/serial loop at " + big, 0.20);
+    cold("BM_Cold/0", "list_ratio", "cold orvanel-list -r/serial loop, 100 x 1000", 0.20);
+    cold("BM_Cold/" + big, "scan_ratio", "cold scan/serial loop at " + big, 0.35);
     PrintRatio(medians, "type check before the open/syscall floor at " + big,
                "BM_PreCheckedSyscallFloor/" + big, {"BM_SyscallFloor/" + big});
     PrintRatio(medians, "scan growth " + big + "/4096", "BM_Scan/" + big, {"BM_Scan/4096"});
