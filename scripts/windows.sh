@@ -1,7 +1,14 @@
 # Shared by test-windows and package-windows: the MinGW-w64 toolchain, Wine,
 # Qt cross-built for Windows into a cache outside the checkout, and the
-# cross-build of Orvanel against it.
-source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+# cross-build of Orvanel against it. All of it runs in the Debian 13 system
+# of debian13.sh: Qt 6.8 for Windows needs the host tools of the same Qt and
+# a MinGW-w64 newer than Debian 12's; a script that sources this file starts
+# itself again in there.
+source "$(dirname "${BASH_SOURCE[0]}")/debian13.sh"
+if ! in_debian13_already; then
+    in_debian13 bash "scripts/$(basename "$0")" "$@"
+    exit
+fi
 
 mingw_triplet=x86_64-w64-mingw32
 windows_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
@@ -84,10 +91,11 @@ need_windows_qt() {
     fetch_qt_source "$work"
     local source
     source="$(find "$work" -maxdepth 1 -type d -name 'qt6-base-*' | head -1)"
-    # Debian's source lacks the wintab headers (tabletevent off); without
-    # Direct2D the DirectWrite 3 font engine does not link; Debian turns
-    # androiddeployqt on for cross builds; the offscreen platform plugin
-    # needs the bundled FreeType.
+    # Only what the release and the tests load: Core, Gui, Widgets, Test,
+    # the windows and offscreen platforms, the styles, PNG (built in) and
+    # ICO. Debian's source lacks the wintab headers (tabletevent off);
+    # Debian turns androiddeployqt on for cross builds; the offscreen
+    # platform plugin needs the bundled FreeType.
     cmake -S "$source" -B "$work/build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=Release \
@@ -95,11 +103,13 @@ need_windows_qt() {
         -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
         -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+        -DQT_UNITY_BUILD=ON \
         -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF \
         -DFEATURE_opengl=OFF -DINPUT_opengl=no -DFEATURE_icu=OFF \
         -DFEATURE_fontconfig=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF \
         -DFEATURE_concurrent=OFF -DFEATURE_testlib_selfcover=OFF \
-        -DFEATURE_tabletevent=OFF -DFEATURE_direct2d=OFF -DFEATURE_directwrite3=OFF \
+        -DFEATURE_tabletevent=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF \
+        -DFEATURE_vulkan=OFF \
         -DFEATURE_androiddeployqt=OFF \
         -DFEATURE_freetype=ON -DFEATURE_system_freetype=OFF \
         -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \

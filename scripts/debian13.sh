@@ -1,0 +1,50 @@
+# A Debian 13 system made with debootstrap and kept in the cache, in which
+# the Windows build (Qt 6.8 and MinGW-w64 from Debian 13, Wine 10) and the
+# Linux suite on Qt 6.8 run. Each run enters it in a mount namespace of its
+# own: the checkout at the same path as outside, the build folders of the
+# Linux presets put over by the system's own (so that they never mix with
+# the Debian 12 builds), a fresh /tmp. What is installed or built in there
+# (packages, Qt for Windows) stays for the next run. Needs root (chroot).
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
+
+debian13_root="${XDG_CACHE_HOME:-$HOME/.cache}/orvanel/debian-13"
+
+as_root=()
+[ "$(id -u)" -ne 0 ] && as_root=(sudo)
+
+need_debian13_root() {
+    [ -f "$debian13_root/.complete" ] && return 0
+    need_packages debootstrap debian-archive-keyring
+    "${as_root[@]}" rm -rf "$debian13_root"
+    "${as_root[@]}" debootstrap --variant=minbase \
+        --keyring=/usr/share/keyrings/debian-archive-keyring.gpg \
+        trixie "$debian13_root" http://deb.debian.org/debian >/dev/null
+    "${as_root[@]}" touch "$debian13_root/.complete"
+}
+
+# Runs a command in the Debian 13 system, from the checkout.
+in_debian13() {
+    need_debian13_root
+    "${as_root[@]}" cp /etc/resolv.conf "$debian13_root/etc/resolv.conf"
+    "${as_root[@]}" unshare --mount --propagation private -- bash -euo pipefail -c '
+        root="$1" top="$2"
+        shift 2
+        mount --rbind /dev "$root/dev"
+        mount -t proc proc "$root/proc"
+        mount --rbind /sys "$root/sys"
+        mount -t tmpfs tmpfs "$root/tmp"
+        mkdir -p "$root$top"
+        mount --bind "$top" "$root$top"
+        for build in build build-sanitize; do
+            mkdir -p "$top/$build" "$root/root/builds/$build"
+            mount --bind "$root/root/builds/$build" "$root$top/$build"
+        done
+        exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+            PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+            ORVANEL_IN_DEBIAN13=1 bash -c "cd \"\$0\" && exec \"\$@\"" "$top" "$@"
+    ' in-debian13 "$debian13_root" "$top" "$@"
+}
+
+in_debian13_already() {
+    [ "${ORVANEL_IN_DEBIAN13:-}" = 1 ]
+}
