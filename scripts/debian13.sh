@@ -29,6 +29,9 @@ in_debian13() {
     "${as_root[@]}" unshare --mount --propagation private -- bash -euo pipefail -c '
         root="$1" top="$2"
         shift 2
+        # Its own mount point, so that a script in there can make a mount
+        # namespace of its own again.
+        mount --bind "$root" "$root"
         mount --rbind /dev "$root/dev"
         mount -t proc proc "$root/proc"
         mount --rbind /sys "$root/sys"
