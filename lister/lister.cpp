@@ -597,8 +597,7 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
             }
             if (!listedUpcoming)
                 upcoming = listNext();
-            current = std::move(upcoming);
-            upcoming.reset();
+            current = std::exchange(upcoming, std::nullopt);
         }
     }
     return whole;

@@ -42,10 +42,20 @@ pthread_cond_t released = PTHREAD_COND_INITIALIZER;
 int go;
 int openNow;
 int mostOpen;
-std::string opened;
-std::string readOrder;
-std::string readAhead;
-std::string openedBeforeGo;
+// The files by index, in the order things happened to them.
+struct Seen
+{
+    std::string opened;
+    std::string read;
+    std::string readAhead;
+    std::string openedBeforeGo;
+};
+
+Seen& Log()
+{
+    static Seen seen;
+    return seen;
+}
 
 // A file's index from its path, -1 for anything else.
 int IndexOf(const char* path)
@@ -124,9 +134,9 @@ int Open(const char* path, struct fuse_file_info* info)
     pthread_mutex_lock(&lock);
     if (++openNow > mostOpen)
         mostOpen = openNow;
-    Append(opened, index);
+    Append(Log().opened, index);
     if (!go)
-        Append(openedBeforeGo, index);
+        Append(Log().openedBeforeGo, index);
     pthread_mutex_unlock(&lock);
     return 0;
 }
@@ -150,9 +160,10 @@ int Read(const char* path, char* buffer, size_t size, off_t offset, struct fuse_
     std::string content;
     if (strcmp(path, "/.stats") == 0) {
         pthread_mutex_lock(&lock);
-        content = "most open " + std::to_string(mostOpen) + "\nopened " + opened + "\nread " +
-                  readOrder + "\nread ahead " + readAhead + "\nopened before go " + openedBeforeGo +
-                  "\n";
+        const Seen& seen = Log();
+        content = "most open " + std::to_string(mostOpen) + "\nopened " + seen.opened + "\nread " +
+                  seen.read + "\nread ahead " + seen.readAhead + "\nopened before go " +
+                  seen.openedBeforeGo + "\n";
         pthread_mutex_unlock(&lock);
     } else {
         const int index = IndexOf(path);
@@ -163,7 +174,7 @@ int Read(const char* path, char* buffer, size_t size, off_t offset, struct fuse_
         // hint to it (posix_fadvise) starts.
         pthread_mutex_lock(&lock);
         const bool ahead = offset % 4096 == 0 && size % 4096 == 0;
-        Append(ahead ? readAhead : readOrder, index);
+        Append(ahead ? Log().readAhead : Log().read, index);
         if (index == slowIndex && !ahead) {
             struct timespec deadline;
             clock_gettime(CLOCK_REALTIME, &deadline);
