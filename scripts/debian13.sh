@@ -2,9 +2,10 @@
 # the Windows build (Qt 6.8 and MinGW-w64 from Debian 13, Wine 10) and the
 # Linux suite on Qt 6.8 run. Each run enters it in a mount namespace of its
 # own: the checkout at the same path as outside, the build folders of the
-# Linux presets put over by the system's own (so that they never mix with
-# the Debian 12 builds), a fresh /tmp. What is installed or built in there
-# (packages, Qt for Windows) stays for the next run. Needs root (chroot).
+# Linux presets put over by the system's own for that checkout (so that they
+# never mix with the Debian 12 builds), a fresh /tmp. What is installed or
+# built in there (packages, Qt for Windows) stays for the next run. Needs
+# root (chroot).
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 debian13_root="${XDG_CACHE_HOME:-$HOME/.cache}/orvanel/debian-13"
@@ -38,9 +39,11 @@ in_debian13() {
         mount -t tmpfs tmpfs "$root/tmp"
         mkdir -p "$root$top"
         mount --bind "$top" "$root$top"
+        # One set a checkout: a build folder knows the source it was made for.
+        builds="$root/root/builds/$(printf %s "$top" | sha256sum | cut -c1-16)"
         for build in build build-sanitize; do
-            mkdir -p "$top/$build" "$root/root/builds/$build"
-            mount --bind "$root/root/builds/$build" "$root$top/$build"
+            mkdir -p "$top/$build" "$builds/$build"
+            mount --bind "$builds/$build" "$root$top/$build"
         done
         exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
