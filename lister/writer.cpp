@@ -1,0 +1,134 @@
+#include "writer.h"
+
+#include "failure.h"
+#include "headertext.h"
+#include "nativename.h"
+#include "tablecell.h"
+
+#include <QJsonDocument>
+
+using namespace Qt::StringLiterals;
+
+namespace Lister {
+
+namespace {
+
+QByteArray Hex(QByteArrayView bytes)
+{
+    return bytes.toByteArray().toHex().toUpper();
+}
+
+// A name as JSON has it: the real name, and its bytes in hexadecimal when
+// they are not UTF-8 (the text then has U+FFFD for them).
+void AddName(QJsonObject& object, const QString& key, QByteArrayView native)
+{
+    object[key] = DecodedName(native);
+    if (!native.isValidUtf8())
+        object[key + u"_bytes"_s] = QString::fromLatin1(Hex(native));
+}
+
+QJsonObject FileObject(QByteArrayView folder, QByteArrayView name, QByteArrayView path)
+{
+    QJsonObject object;
+    AddName(object, u"folder"_s, folder);
+    AddName(object, u"name"_s, name);
+    AddName(object, u"path"_s, path);
+    return object;
+}
+
+} // namespace
+
+Writer::Writer(const Options& options, const Sinks& sinks, bool withFolder)
+    : m_options(options), m_sinks(sinks), m_withFolder(withFolder)
+{}
+
+void Writer::WriteTitles()
+{
+    if (!m_options.titles || m_options.format == Format::Json)
+        return;
+    StartLine();
+    if (m_withFolder)
+        AddTextCell(Orvanel::tr("Folder"));
+    AddTextCell(Orvanel::tr("3dz/ter file"));
+    AddTextCell(Orvanel::tr("TPC file in header"));
+    if (m_options.hex)
+        AddTextCell(Orvanel::tr("Header bytes"));
+    EndLine();
+}
+
+void Writer::WriteFileRow(QByteArrayView folder, QByteArrayView name, QByteArrayView path,
+                          const HeaderDetails& details)
+{
+    if (m_options.format == Format::Json) {
+        QJsonObject object = FileObject(folder, name, path);
+        object[u"text"_s] = HeaderTextOfField(details.Field());
+        object[u"bytes"_s] = QString::fromLatin1(Hex(details.Field()));
+        object[u"size"_s] = double(details.fileSize);
+        WriteJson(object);
+        return;
+    }
+    StartLine();
+    if (m_withFolder)
+        AddCell(folder);
+    AddCell(name);
+    AddTextCell(HeaderTextOfField(details.Field()));
+    if (m_options.hex)
+        AddCell(Hex(details.Field()));
+    EndLine();
+}
+
+void Writer::WriteFileError(QByteArrayView folder, QByteArrayView name, QByteArrayView path,
+                            const QString& message)
+{
+    if (m_options.format != Format::Json)
+        return;
+    QJsonObject object = FileObject(folder, name, path);
+    object[u"error"_s] = message;
+    WriteJson(object);
+}
+
+void Writer::WriteFolderError(QByteArrayView folder, const QString& message)
+{
+    if (m_options.format != Format::Json)
+        return;
+    QJsonObject object;
+    AddName(object, u"folder"_s, folder);
+    object[u"error"_s] = message;
+    WriteJson(object);
+}
+
+void Writer::WriteJson(const QJsonObject& object)
+{
+    m_sinks.output(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+}
+
+void Writer::StartLine()
+{
+    m_line.clear();
+    m_cells = 0;
+}
+
+void Writer::AddCell(QByteArrayView bytes)
+{
+    const bool csv = m_options.format == Format::Csv;
+    if (m_cells++ > 0)
+        m_line += csv ? ',' : '\t';
+    if (csv)
+        AppendCsvCell(m_line, bytes);
+    else
+        AppendTsvCell(m_line, bytes);
+}
+
+void Writer::AddTextCell(const QString& text)
+{
+    m_utf8 = text.toUtf8();
+    AddCell(m_utf8);
+}
+
+void Writer::EndLine()
+{
+    m_line += m_options.format == Format::Csv ? "\r\n" : "\n";
+    m_sinks.output(m_line);
+}
+
+} // namespace Lister
