@@ -105,16 +105,18 @@ void SetFullPath(QByteArray& path, QByteArrayView nativeFolder, QByteArrayView n
 {
     // Written in place, with nothing allocated once the buffer is large
     // enough: a scan makes one path a file into one buffer.
-    path.resize(nativeFolder.size() + 1 + nativeName.size());
+    // A folder that ends in a separator (a root, or "sub/" as typed) has
+    // its own.
+    const bool separated = !nativeFolder.isEmpty() && IsPathSeparator(nativeFolder.back());
+    path.resize(nativeFolder.size() + (separated ? 0 : 1) + nativeName.size());
     char* out = std::copy_n(nativeFolder.data(), nativeFolder.size(), path.data());
-    *out++ = pathSeparator;
+    if (!separated)
+        *out++ = pathSeparator;
     std::copy_n(nativeName.data(), nativeName.size(), out);
 }
 
 QByteArray SubfolderPath(QByteArrayView nativeFolder, QByteArrayView name)
 {
-    if (!nativeFolder.isEmpty() && IsPathSeparator(nativeFolder.back()))
-        return nativeFolder.toByteArray() + name;
     return FullPath(nativeFolder, name);
 }
 

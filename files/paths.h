@@ -23,9 +23,9 @@ inline constexpr char pathSeparator = '/';
 // Whether `c` separates folders; Windows takes `/` as well as `\`.
 bool IsPathSeparator(char c);
 
-// The folder, the separator and the name. Nothing checks for a separator at
-// the folder's end: at a root the path has two, which opens all the same.
-// This is the path the scan opens each listed file by.
+// The folder, the separator and the name, with one separator between them
+// also where the folder ends in one (a root, or a folder typed with a
+// separator at its end). This is the path the scan opens each listed file by.
 QByteArray FullPath(QByteArrayView nativeFolder, QByteArrayView nativeName);
 // The same path written into `path`, in the buffer it already has: a scan
 // makes one path a file.

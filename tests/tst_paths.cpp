@@ -83,13 +83,17 @@ void PathsTest::fullPath_data()
 #ifdef Q_OS_WIN
     QTest::newRow("folder") << QByteArray("C:\\data") << QByteArray("a.3dz")
                             << QByteArray("C:\\data\\a.3dz");
-    QTest::newRow("root keeps its separator and gets one more")
-        << QByteArray("C:\\") << QByteArray("a.3dz") << QByteArray("C:\\\\a.3dz");
+    QTest::newRow("root keeps its one separator")
+        << QByteArray("C:\\") << QByteArray("a.3dz") << QByteArray("C:\\a.3dz");
+    QTest::newRow("folder typed with a separator at its end")
+        << QByteArray("sub/") << QByteArray("a.3dz") << QByteArray("sub/a.3dz");
 #else
     QTest::newRow("folder") << QByteArray("/data") << QByteArray("a.3dz")
                             << QByteArray("/data/a.3dz");
-    QTest::newRow("root keeps its separator and gets one more")
-        << QByteArray("/") << QByteArray("a.3dz") << QByteArray("//a.3dz");
+    QTest::newRow("root keeps its one separator")
+        << QByteArray("/") << QByteArray("a.3dz") << QByteArray("/a.3dz");
+    QTest::newRow("folder typed with a separator at its end")
+        << QByteArray("sub/") << QByteArray("a.3dz") << QByteArray("sub/a.3dz");
     QTest::newRow("bytes pass unchanged")
         << QByteArray("/d\xff") << QByteArray("\xe9.3dz") << QByteArray("/d\xff/\xe9.3dz");
 #endif
