@@ -25,8 +25,9 @@ void LoadPluralForms()
 
 Q_COREAPP_STARTUP_FUNCTION(LoadPluralForms)
 
-Failure::Failure(QString message, QString subject)
-    : m_message(std::move(message)), m_subject(std::move(subject)), m_utf8(m_message.toUtf8())
+Failure::Failure(QString message, QString subject, int systemError)
+    : m_message(std::move(message)), m_subject(std::move(subject)), m_utf8(m_message.toUtf8()),
+      m_systemError(systemError)
 {}
 
 QString AsReason(const QString& systemText)

@@ -13,7 +13,8 @@
 class Failure final : public std::exception // clazy:exclude=copyable-polymorphic
 {
 public:
-    explicit Failure(QString message, QString subject = {});
+    // `systemError` is the errno that caused it, where one did.
+    explicit Failure(QString message, QString subject = {}, int systemError = 0);
     Failure(const Failure&) = default;
     Failure(Failure&&) noexcept = default;
     Failure& operator=(const Failure&) = delete;
@@ -24,6 +25,8 @@ public:
     const QString& Message() const noexcept { return m_message; }
     // The file or folder the failure is about, empty when there is none.
     const QString& Subject() const noexcept { return m_subject; }
+    // The errno behind it, 0 when none is known.
+    int SystemError() const noexcept { return m_systemError; }
 
     const char* what() const noexcept override { return m_utf8.constData(); }
 
@@ -31,6 +34,7 @@ private:
     QString m_message;
     QString m_subject;
     QByteArray m_utf8;
+    int m_systemError = 0;
 };
 
 // The context of the program's own texts outside its widgets, for

@@ -109,6 +109,7 @@ HeaderFile::HeaderFile(const OpenFolder& folder, QByteArrayView name)
 void HeaderFile::Open([[maybe_unused]] int folderDescriptor, [[maybe_unused]] const char* name)
 {
     QString reason;
+    int error = 0;
 #ifdef Q_OS_WIN
     // By its extended form, so that a name such as CON.3dz is a file.
     const std::wstring path = ExtendedPath(m_path);
@@ -142,7 +143,8 @@ void HeaderFile::Open([[maybe_unused]] int folderDescriptor, [[maybe_unused]] co
     {
     };
     if (fd == -1) {
-        reason = SystemErrorText(errno);
+        error = errno;
+        reason = SystemErrorText(error);
     } else if (::fstat(fd, &status) != 0) {
         reason = SystemErrorText(errno);
         ::close(fd);
@@ -156,7 +158,7 @@ void HeaderFile::Open([[maybe_unused]] int folderDescriptor, [[maybe_unused]] co
 #endif
     if (!IsOpen())
         throw Failure(Orvanel::tr("Cannot open “%1”: %2.").arg(DisplayName(m_path), reason),
-                      DisplayName(m_path));
+                      DisplayName(m_path), error);
 }
 
 HeaderFile::~HeaderFile()

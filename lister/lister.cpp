@@ -1,5 +1,6 @@
 #include "lister.h"
 
+#include "descriptors.h"
 #include "failure.h"
 #include "folderlisting.h"
 #include "openfolder.h"
@@ -8,9 +9,10 @@
 #include "writer.h"
 
 #include <algorithm>
+#include <climits>
+#include <map>
 #include <memory>
 #include <optional>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -53,6 +55,17 @@ OpenFolder Open(const Pending& pending)
 {
     return pending.parent ? pending.parent->Subfolder(pending.name, pending.listed)
                           : OpenFolder::AtPath(pending.root);
+}
+
+// A folder of the walk, its descriptor counted while it is held.
+std::shared_ptr<const OpenFolder> Held(OpenFolder folder,
+                                       const std::shared_ptr<Descriptors>& descriptors)
+{
+    descriptors->FolderOpened();
+    return {new OpenFolder(std::move(folder)), [descriptors](const OpenFolder* held) {
+                delete held;
+                descriptors->FolderClosed();
+            }};
 }
 
 // Whether an argument names a file rather than a folder; one that names
@@ -113,8 +126,17 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
     };
     const int jobs = std::clamp(options.jobs, 1, Options::mostJobs);
     std::unique_ptr<Readers> readers;
-    // A folder reached twice (a bind mount inside itself) is listed once.
-    std::set<OpenFolder::Identity> listed;
+    const auto descriptors = std::make_shared<Descriptors>(Descriptors::Available());
+    // A folder reached twice (a bind mount inside itself, or a folder given
+    // that is also below another one given) has its files listed once, and
+    // its subfolders as deep as the deepest of the times it was reached
+    // asks: the levels below it still to be listed then.
+    std::map<OpenFolder::Identity, int> listed;
+    const auto levelsBelow = [&options](int depth) {
+        if (!options.recursive)
+            return 0;
+        return options.maxDepth < 0 ? INT_MAX : options.maxDepth - depth;
+    };
     for (const QByteArray& root : paths) {
         if (stopped())
             return false;
@@ -135,10 +157,17 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
                 pending.pop_back();
                 Listed folder;
                 FolderEntries entries;
+                const int levels = levelsBelow(next.depth);
+                bool filesDone = false;
                 try {
-                    folder.folder = std::make_shared<const OpenFolder>(Open(next));
-                    if (!listed.insert(folder.folder->Id()).second)
-                        continue;
+                    folder.folder = Held(Open(next), descriptors);
+                    const auto [seen, first] = listed.try_emplace(folder.folder->Id(), levels);
+                    if (!first) {
+                        if (seen->second >= levels)
+                            continue;
+                        seen->second = levels;
+                        filesDone = true;
+                    }
                     entries = folder.folder->Read();
                 } catch (const Failure& failure) {
                     folder.failure = failure.Message();
@@ -151,8 +180,7 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
                 // Each subfolder as the listing saw it, before anything else
                 // is done: what it is when the walk comes to it is checked
                 // against that. Links to folders are not followed.
-                const bool deeper = options.maxDepth < 0 || next.depth < options.maxDepth;
-                if (options.recursive && deeper) {
+                if (levels > 0) {
                     entries.folders.Sort();
                     for (qsizetype i = entries.folders.Count() - 1; i >= 0; --i) {
                         const QByteArrayView name = entries.folders.Native(i);
@@ -162,16 +190,20 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
                                 {{}, folder.folder, name.toByteArray(), identity, next.depth + 1});
                     }
                 }
+                if (filesDone)
+                    return folder;
                 entries.files.KeepMatching(u"*.3dz");
                 entries.files.Sort();
-                if (jobs > 1 && entries.files.Count() > 1) {
+                // Read by the pool, also with one job: the writer then
+                // still hears Ctrl+C while a read does not answer.
+                if (entries.files.Count() > 0) {
                     if (!readers)
                         readers = std::make_unique<Readers>(jobs);
-                    folder.job =
-                        std::make_shared<FolderJob>(folder.folder, std::move(entries.files));
-                    readers->Start(folder.job);
-                } else {
-                    folder.files = std::move(entries.files);
+                    folder.job = std::make_shared<FolderJob>(folder.folder,
+                                                             std::move(entries.files), descriptors);
+                    // With no thread to be had, the writer reads them.
+                    if (!readers->Start(folder.job))
+                        folder.files = std::exchange(folder.job, nullptr)->names;
                 }
                 return folder;
             }
@@ -203,7 +235,7 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
                 const qsizetype listFrom = std::max<qsizetype>(0, names.Count() - jobs);
                 for (qsizetype i = 0; i < names.Count(); ++i) {
                     const QByteArrayView name = names.Native(i);
-                    if (jobs > 1 && i == listFrom) {
+                    if (job && i == listFrom) {
                         upcoming = listNext();
                         listedUpcoming = true;
                     }

@@ -4,7 +4,11 @@
 #include "headerfile.h"
 #include "headertext.h"
 
+#include <algorithm>
+
+#include <cerrno>
 #include <optional>
+#include <system_error>
 
 namespace Lister {
 
@@ -21,8 +25,137 @@ FileRead ReadListedFile(const OpenFolder* folder, QByteArrayView name, const QBy
     } catch (const Failure& failure) {
         read.error = failure.Message();
         read.failed = true;
+        read.noDescriptor = failure.SystemError() == EMFILE || failure.SystemError() == ENFILE;
     }
     return read;
+}
+
+FolderJob::FolderJob(std::shared_ptr<const OpenFolder> folder, NameList names,
+                     std::shared_ptr<Descriptors> descriptors)
+    : folder(std::move(folder)), names(std::move(names)), count(this->names.Count()),
+      window(std::clamp<qint64>(count, 1, mostSlots)), roomStep(std::max<qint64>(1, window / 4)),
+      descriptors(std::move(descriptors)), slots(size_t(window))
+{}
+
+Readers::~Readers()
+{
+    std::deque<std::shared_ptr<FolderJob>> jobs;
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->stopping = true;
+        jobs = m_state->jobs;
+    }
+    for (const std::shared_ptr<FolderJob>& job : jobs)
+        Stop(*job);
+    m_state->work.notify_all();
+    for (std::thread& thread : m_threads) {
+        if (m_letGo)
+            thread.detach();
+        else
+            thread.join();
+    }
+}
+
+bool Readers::Start(const std::shared_ptr<FolderJob>& job)
+{
+    {
+        const std::lock_guard lock(m_state->mutex);
+        try {
+            while (qint64(m_threads.size()) < std::min<qint64>(m_jobs, job->count))
+                m_threads.emplace_back([state = m_state] { Work(*state); });
+        } catch (const std::system_error&) {
+            // Under a limit of processes or threads (a container's, or
+            // ulimit -u), the threads already made carry on alone.
+            if (m_threads.empty())
+                return false;
+        }
+        m_state->jobs.push_back(job);
+    }
+    m_state->work.notify_all();
+    return true;
+}
+
+void Readers::Taken(FolderJob& job, qint64 index)
+{
+    job.written.store(index + 1, std::memory_order_release);
+    if ((index + 1) % job.roomStep == 0) {
+        const std::lock_guard lock(job.mutex);
+        if (job.waitingForRoom > 0)
+            job.room.notify_all();
+    }
+}
+
+void Readers::Stop(FolderJob& job)
+{
+    job.stop.store(true);
+    {
+        const std::lock_guard lock(job.mutex);
+        job.room.notify_all();
+    }
+    job.descriptors->Wake();
+}
+
+void Readers::Work(State& state)
+{
+    for (;;) {
+        std::shared_ptr<FolderJob> job;
+        {
+            std::unique_lock lock(state.mutex);
+            state.work.wait(lock, [&] { return state.stopping || !state.jobs.empty(); });
+            if (state.stopping)
+                return;
+            job = state.jobs.front();
+        }
+        Read(*job);
+        const std::lock_guard lock(state.mutex);
+        if (!state.jobs.empty() && state.jobs.front() == job)
+            state.jobs.pop_front();
+    }
+}
+
+void Readers::Read(FolderJob& job)
+{
+    for (;;) {
+        const qint64 index = job.next.fetch_add(1);
+        if (index >= job.count || job.stop.load())
+            return;
+        if (index >= job.written.load(std::memory_order_acquire) + job.window) {
+            std::unique_lock lock(job.mutex);
+            ++job.waitingForRoom;
+            job.room.wait(
+                lock, [&] { return job.stop.load() || index < job.written.load() + job.window; });
+            --job.waitingForRoom;
+            if (job.stop.load())
+                return;
+        }
+        FolderJob::Slot& slot = job.SlotOf(index);
+        std::optional<FileRead> read = ReadWithin(job, index);
+        if (!read)
+            return;
+        slot.read = std::move(*read);
+        slot.ready.store(index + 1);
+        if (job.wanted.load() == index) {
+            const std::lock_guard lock(job.mutex);
+            job.ready.notify_one();
+        }
+    }
+}
+
+// One file, opened within the descriptors' room; an open that found none
+// free anyway is tried again once another reader has closed its file.
+std::optional<FileRead> Readers::ReadWithin(FolderJob& job, qint64 index)
+{
+    Descriptors& descriptors = *job.descriptors;
+    for (;;) {
+        if (!descriptors.Take(job.stop))
+            return std::nullopt;
+        const qint64 closes = descriptors.Closes();
+        FileRead read = ReadListedFile(job.folder.get(), job.names.Native(qsizetype(index)), {});
+        const bool again = read.noDescriptor && descriptors.WaitForClose(closes, job.stop);
+        descriptors.Give();
+        if (!again)
+            return job.stop.load() && read.noDescriptor ? std::nullopt : std::optional(read);
+    }
 }
 
 } // namespace Lister

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "descriptors.h"
 #include "headerdetails.h"
 #include "namelist.h"
 #include "openfolder.h"
@@ -14,6 +15,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -25,6 +27,9 @@ struct FileRead
     HeaderDetails details;
     QString error;
     bool failed = false;
+    // The open found no descriptor free (EMFILE, ENFILE): not the file's
+    // fault while another reader has one to close.
+    bool noDescriptor = false;
 };
 
 // Opens and reads one file: of a folder held open by its name, or, without
@@ -37,13 +42,12 @@ FileRead ReadListedFile(const OpenFolder* folder, QByteArrayView name, const QBy
 // more than `window` files past the last one written.
 struct FolderJob
 {
-    FolderJob(std::shared_ptr<const OpenFolder> folder, NameList names)
-        : folder(std::move(folder)), names(std::move(names)), count(this->names.Count())
-    {}
+    FolderJob(std::shared_ptr<const OpenFolder> folder, NameList names,
+              std::shared_ptr<Descriptors> descriptors);
 
-    static constexpr qint64 window = 4096;
-    // The threads waiting for room are woken this many files apart.
-    static constexpr qint64 roomStep = window / 4;
+    // A folder of a few files has as many slots, and a large one no more
+    // than this many.
+    static constexpr qint64 mostSlots = 4096;
 
     struct Slot
     {
@@ -52,11 +56,16 @@ struct FolderJob
         std::atomic<qint64> ready{0};
     };
     Slot& SlotOf(qint64 index) { return slots[size_t(index % window)]; }
+    bool Ready(qint64 index) { return SlotOf(index).ready.load() == index + 1; }
 
     const std::shared_ptr<const OpenFolder> folder;
     const NameList names;
     const qint64 count;
-    std::vector<Slot> slots = std::vector<Slot>(size_t(window));
+    const qint64 window;
+    // The threads waiting for room are woken this many files apart.
+    const qint64 roomStep;
+    const std::shared_ptr<Descriptors> descriptors;
+    std::vector<Slot> slots;
     std::atomic<qint64> next{0};
     std::atomic<qint64> written{0};
     std::atomic<qint64> wanted{-1}; // the file the writer waits for
@@ -68,51 +77,36 @@ struct FolderJob
 };
 
 // Up to `jobs` threads, kept for the run, that read the files of one folder
-// at a time, each one file at a time: at most `jobs` files are open at once.
-// A file from memory takes a few microseconds, about what waking a thread
-// takes: the threads take files without a lock, and sleep only when they
-// are a window ahead of the writer, which wakes them a step of the window
-// at a time, or when the writer waits for a file not yet read.
+// at a time, each one file at a time: at most `jobs` files are open at once,
+// and no more than the descriptors leave room for. A file from memory takes
+// a few microseconds, about what waking a thread takes: the threads take
+// files without a lock, and sleep only when they are a window ahead of the
+// writer, which wakes them a step of the window at a time, or when the
+// writer waits for a file not yet read.
+//
+// The writer and a reader meet without a miss: the reader stores the slot's
+// `ready` and then looks at `wanted`, the writer stores `wanted` and then
+// looks at `ready`, both sequentially consistent, so at least one sees the
+// other; the reader notifies under the mutex that the writer holds from its
+// look until it sleeps. The writer sleeps in steps only to look at
+// `stopped` (Ctrl+C), which a signal handler cannot wake it for.
 class Readers
 {
 public:
     explicit Readers(int jobs) : m_jobs(jobs) {}
-    ~Readers()
-    {
-        std::deque<std::shared_ptr<FolderJob>> jobs;
-        {
-            const std::lock_guard lock(m_state->mutex);
-            m_state->stopping = true;
-            jobs = m_state->jobs;
-        }
-        for (const std::shared_ptr<FolderJob>& job : jobs)
-            Stop(*job);
-        m_state->work.notify_all();
-        // A run that was stopped does not wait for the reads it left: a
-        // thread holds what it reads, and ends once its read answers.
-        for (std::thread& thread : m_threads) {
-            if (m_letGo)
-                thread.detach();
-            else
-                thread.join();
-        }
-    }
+    ~Readers();
     Q_DISABLE_COPY_MOVE(Readers)
 
     // Hands the threads a folder's files to read, after those of the
-    // folders handed in before.
-    void Start(const std::shared_ptr<FolderJob>& job)
-    {
-        {
-            const std::lock_guard lock(m_state->mutex);
-            m_state->jobs.push_back(job);
-            while (qint64(m_threads.size()) < std::min<qint64>(m_jobs, job->count))
-                m_threads.emplace_back([state = m_state] { Work(*state); });
-        }
-        m_state->work.notify_all();
-    }
+    // folders handed in before. Makes threads up to `jobs` or the folder's
+    // count, as many as the system lets it; false, with the job not taken,
+    // when there is none at all, and the caller reads the files itself.
+    bool Start(const std::shared_ptr<FolderJob>& job);
 
-    // The run stops without waiting for the reads it started.
+    // The run stops without waiting for the reads it started: a thread that
+    // is let go holds what it reads, and ends once its read answers or the
+    // process exits, whichever is first. Nothing it touches is static, so
+    // the process may end with it still in a read.
     void LetGo() { m_letGo = true; }
 
     // Waits until file `index` of `job` is read and gives what it gave;
@@ -124,9 +118,6 @@ public:
     static const FileRead* Take(FolderJob& job, qint64 index, qint64 batch, const Stopped& stopped)
     {
         FolderJob::Slot& slot = job.SlotOf(index);
-        const auto ready = [&job](qint64 file) {
-            return job.SlotOf(file).ready.load() == file + 1;
-        };
         if (slot.ready.load(std::memory_order_acquire) == index + 1)
             return &slot.read;
         std::unique_lock lock(job.mutex);
@@ -134,14 +125,14 @@ public:
         if (job.waitingForRoom > 0)
             job.room.notify_all();
         const qint64 further = std::min(index + batch, job.count - 1);
-        while (!ready(index)) {
+        while (!job.Ready(index)) {
             if (stopped()) {
                 job.wanted.store(-1);
                 return nullptr;
             }
-            const qint64 wanted = ready(further) ? index : further;
+            const qint64 wanted = job.Ready(further) ? index : further;
             job.wanted.store(wanted);
-            if (!ready(wanted))
+            if (!job.Ready(wanted))
                 job.ready.wait_for(lock, std::chrono::milliseconds(50));
         }
         job.wanted.store(-1);
@@ -149,23 +140,10 @@ public:
     }
 
     // The writer is done with file `index`: its slot is free.
-    static void Taken(FolderJob& job, qint64 index)
-    {
-        job.written.store(index + 1, std::memory_order_release);
-        if ((index + 1) % FolderJob::roomStep == 0) {
-            const std::lock_guard lock(job.mutex);
-            if (job.waitingForRoom > 0)
-                job.room.notify_all();
-        }
-    }
+    static void Taken(FolderJob& job, qint64 index);
 
     // Files not yet opened are left unread; those being read finish.
-    static void Stop(FolderJob& job)
-    {
-        job.stop.store(true);
-        const std::lock_guard lock(job.mutex);
-        job.room.notify_all();
-    }
+    static void Stop(FolderJob& job);
 
 private:
     struct State
@@ -178,55 +156,14 @@ private:
         bool stopping = false;
     };
 
-    static void Work(State& state)
-    {
-        for (;;) {
-            std::shared_ptr<FolderJob> job;
-            {
-                std::unique_lock lock(state.mutex);
-                state.work.wait(lock, [&] { return state.stopping || !state.jobs.empty(); });
-                if (state.stopping)
-                    return;
-                job = state.jobs.front();
-            }
-            Read(*job);
-            const std::lock_guard lock(state.mutex);
-            if (!state.jobs.empty() && state.jobs.front() == job)
-                state.jobs.pop_front();
-        }
-    }
-
-    static void Read(FolderJob& job)
-    {
-        for (;;) {
-            const qint64 index = job.next.fetch_add(1);
-            if (index >= job.count || job.stop.load())
-                return;
-            if (index >= job.written.load(std::memory_order_acquire) + FolderJob::window) {
-                std::unique_lock lock(job.mutex);
-                ++job.waitingForRoom;
-                job.room.wait(lock, [&] {
-                    return job.stop.load() || index < job.written.load() + FolderJob::window;
-                });
-                --job.waitingForRoom;
-                if (job.stop.load())
-                    return;
-            }
-            FolderJob::Slot& slot = job.SlotOf(index);
-            slot.read = ReadListedFile(job.folder.get(), job.names.Native(qsizetype(index)), {});
-            slot.ready.store(index + 1, std::memory_order_release);
-            if (job.wanted.load() == index) {
-                const std::lock_guard lock(job.mutex);
-                job.ready.notify_one();
-            }
-        }
-    }
+    static void Work(State& state);
+    static void Read(FolderJob& job);
+    static std::optional<FileRead> ReadWithin(FolderJob& job, qint64 index);
 
     const int m_jobs;
     const std::shared_ptr<State> m_state = std::make_shared<State>();
     std::vector<std::thread> m_threads;
     bool m_letGo = false;
 };
-
 
 } // namespace Lister

@@ -3,20 +3,26 @@
 #include "grid.h"
 #include "headertable.h"
 
+#include <QDir>
+#include <QMap>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #ifdef Q_OS_WIN
 #include <windows.h>
 #else
 #include <csignal>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -39,6 +45,9 @@ private Q_SLOTS:
     void aFolderSwappedDuringTheWalkIsNotEntered();
     void aFailingFileIsToldAndTheRunGoesOn();
     void outputToAFile();
+    void threadsRefusedSlowItDown_data();
+    void threadsRefusedSlowItDown();
+    void fewDescriptorsFailNoFile();
     void aFailedWriteIsSaid_data();
     void aFailedWriteIsSaid();
     void exitStatuses_data();
@@ -46,6 +55,7 @@ private Q_SLOTS:
     void closedOutputEndsQuietly();
     void interruptLeavesWholeLines();
     void aSlowFileHoldsItsPlaceNotTheReadsAfterIt();
+    void interruptWhileAFileIsSlow_data();
     void interruptWhileAFileIsSlow();
     void progressOnATerminalOnly();
     void sameRowsAsTheWindow();
@@ -62,7 +72,10 @@ private:
         QString err;
     };
     Run List(const QStringList& arguments) const;
-    QString Folder(const QString& name) const { return m_dir.filePath(name); }
+    QString Folder(const QString& name) const
+    {
+        return m_dir.filePath(name);
+    }
     // A file whose every write fails for want of space.
     static QString FullDisk()
     {
@@ -94,6 +107,9 @@ void ListerTest::initTestCase()
     QVERIFY(Fixture::MakeHidden(Folder(u"tree/.hidden"_s)));
     QVERIFY(Populate(Folder(u"tree"_s), {{"top.3dz", "TOP"}}));
     QVERIFY(Populate(m_dir.path(), {{"-5.3dz", "MINUS"}}));
+    QVERIFY(Populate(Folder(u"nest/b/c"_s), {{"z.3dz", "ZED"}}));
+    QVERIFY(Populate(Folder(u"nest/b"_s), {{"y.3dz", "WHY"}}));
+    QVERIFY(Populate(Folder(u"nest"_s), {{"x.3dz", "EX"}}));
 #ifdef Q_OS_UNIX
     // A link back up the tree, and one to another folder: neither followed.
     QCOMPARE(::symlink("..", QFile::encodeName(Folder(u"tree/sub/up"_s)).constData()), 0);
@@ -155,6 +171,21 @@ void ListerTest::formats_data()
     QTest::newRow("max depth 0 with -r")
         << QStringList{u"-r"_s, u"--max-depth"_s, u"0"_s, u"--no-titles"_s, u"tree"_s}
         << u"tree\ttop.3dz\tTOP\n"_s;
+    // A folder listed from the first as deep as allowed there is listed
+    // again from the second for what it asks more: every file once.
+    const QString nestB = TsvPath(u"nest/b"_s);
+    const QString nestC = TsvPath(u"nest/b/c"_s);
+    QTest::newRow("a folder given below another, with a max depth")
+        << QStringList{u"-r"_s, u"--max-depth"_s, u"1"_s, u"--no-titles"_s, u"nest"_s, u"nest/b"_s}
+        << u"nest\tx.3dz\tEX\n%1\ty.3dz\tWHY\n%2\tz.3dz\tZED\n"_s.arg(nestB, nestC);
+    QTest::newRow("the same folders the other way round")
+        << QStringList{u"-r"_s, u"--max-depth"_s, u"1"_s, u"--no-titles"_s, u"nest/b"_s, u"nest"_s}
+        << u"%1\ty.3dz\tWHY\n%2\tz.3dz\tZED\nnest\tx.3dz\tEX\n"_s.arg(nestB, nestC);
+    QTest::newRow("a folder typed with a separator at its end, one between it and a name")
+        << QStringList{u"--format"_s, u"json"_s, u"tree/"_s}
+        << u"{\"bytes\":\"544F500000000000000000000000\",\"folder\":\"tree%1\",\"name\":"
+           u"\"top.3dz\",\"path\":\"tree%1top.3dz\",\"size\":31,\"text\":\"TOP\"}\n"_s.arg(
+               separator);
 }
 
 // Read one file after the other or many at once, the output is the same.
@@ -319,6 +350,111 @@ void ListerTest::outputToAFile()
              QByteArray("A.3DZ\tAY,\"q\"\nb.3dz\tBEE\npart2.3dz\tTWO\npart10.3dz\t=1+1\n"));
 }
 
+#if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
+namespace {
+
+QList<int> Range(int first, int last)
+{
+    QList<int> range;
+    for (int i = first; i <= last; ++i)
+        range << i;
+    return range;
+}
+
+QString Rows(const QList<int>& files)
+{
+    QString rows;
+    for (const int i : files)
+        rows += u"f%1.3dz\tTPC-%1\n"_s.arg(i, 3, 10, QChar(u'0'));
+    return rows;
+}
+
+// Waits until the file system has seen `files` opens while its slow file
+// is held.
+bool AwaitOpenedBeforeGo(const Fixture::TestFs& fs, int files)
+{
+    for (int wait = 0; wait < 2000; ++wait) {
+        if (fs.Seen().openedBeforeGo.size() >= files)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+} // namespace
+#endif
+
+void ListerTest::threadsRefusedSlowItDown_data()
+{
+    QTest::addColumn<int>("processes");
+    QTest::newRow("no thread at all") << 1;
+    QTest::newRow("a few threads") << 4;
+}
+
+// Under a limit of processes, --jobs 64 makes the threads it can, or none,
+// and lists the same as --jobs 1.
+void ListerTest::threadsRefusedSlowItDown()
+{
+#ifdef Q_OS_LINUX
+    QFETCH(int, processes);
+    if (QStandardPaths::findExecutable(u"prlimit"_s).isEmpty())
+        QSKIP("no prlimit here");
+    // The limit counts a user's processes, and root is not held to it: as
+    // root the lister runs as nobody, in a folder that nobody can read.
+    QTemporaryDir dir(u"/tmp/orvanel-nproc-XXXXXX"_s);
+    QVERIFY(dir.isValid());
+    QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
+                                                  QFileDevice::ExeOther));
+    QList<std::pair<QByteArray, QByteArray>> files;
+    for (int i = 0; i < 300; ++i)
+        files.push_back({"m" + QByteArray::number(i) + ".3dz", "TPC-" + QByteArray::number(i)});
+    QVERIFY(Populate(dir.path(), files));
+    const Run serial = List({u"--jobs"_s, u"1"_s, dir.path()});
+    QCOMPARE(serial.status, 0);
+    QStringList command;
+    if (::geteuid() == 0)
+        command << u"setpriv"_s << u"--reuid=65534"_s << u"--regid=65534"_s << u"--clear-groups"_s;
+    command << u"prlimit"_s << u"--nproc=%1"_s.arg(processes) << QStringLiteral(ORVANEL_LIST)
+            << u"--jobs"_s << u"64"_s << dir.path();
+    QProcess process;
+    process.start(command.takeFirst(), command);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), serial.out);
+#else
+    QSKIP("process limits as Linux has them");
+#endif
+}
+
+// With few descriptors and a slow file system, --jobs 64 opens no more
+// files than the limit leaves room for, and every file is read.
+void ListerTest::fewDescriptorsFailNoFile()
+{
+#if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
+    if (QStandardPaths::findExecutable(u"prlimit"_s).isEmpty())
+        QSKIP("no prlimit here");
+    constexpr int count = 300;
+    constexpr int descriptors = 32;
+    const Fixture::TestFs fs({count, -1, -1, std::chrono::milliseconds(20)});
+    if (!fs.Error().isEmpty())
+        QSKIP(qPrintable(fs.Error()));
+    QProcess process;
+    process.start(u"prlimit"_s, {u"--nofile=%1"_s.arg(descriptors), QStringLiteral(ORVANEL_LIST),
+                                 u"--jobs"_s, u"64"_s, u"--no-titles"_s, fs.Path()});
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), Rows(Range(0, count - 1)));
+    const int mostOpen = fs.Seen().mostOpen;
+    QVERIFY2(mostOpen >= 2 && mostOpen < descriptors, qPrintable(QString::number(mostOpen)));
+#else
+    QSKIP("needs the tests' FUSE file system");
+#endif
+}
+
 void ListerTest::aFailedWriteIsSaid_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -468,40 +604,6 @@ void ListerTest::interruptLeavesWholeLines()
 #endif
 }
 
-#if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
-namespace {
-
-QList<int> Range(int first, int last)
-{
-    QList<int> range;
-    for (int i = first; i <= last; ++i)
-        range << i;
-    return range;
-}
-
-QString Rows(const QList<int>& files)
-{
-    QString rows;
-    for (const int i : files)
-        rows += u"f%1.3dz\tTPC-%1\n"_s.arg(i, 3, 10, QChar(u'0'));
-    return rows;
-}
-
-// Waits until the file system has seen `files` opens while its slow file
-// is held.
-bool AwaitOpenedBeforeGo(const Fixture::TestFs& fs, int files)
-{
-    for (int wait = 0; wait < 2000; ++wait) {
-        if (fs.Seen().openedBeforeGo.size() >= files)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-} // namespace
-#endif
-
 // One file of a folder whose reads do not answer (a file server that is
 // slow, a disk that retries): the files after it are read meanwhile, never
 // more than --jobs at once, and its line keeps its place.
@@ -529,20 +631,28 @@ void ListerTest::aSlowFileHoldsItsPlaceNotTheReadsAfterIt()
 #endif
 }
 
-// Ctrl+C while a file is slow and the files after it are read: the output
-// has the lines of the files before it, in order, at once, and the run
-// ends there.
+void ListerTest::interruptWhileAFileIsSlow_data()
+{
+    QTest::addColumn<int>("jobs");
+    QTest::newRow("the files after it read meanwhile") << 32;
+    QTest::newRow("one file at a time") << 1;
+}
+
+// Ctrl+C while a file is slow (and, with more than one job, the files
+// after it are read): the output has the lines of the files before it, in
+// order, at once, and the run ends there.
 void ListerTest::interruptWhileAFileIsSlow()
 {
 #if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
+    QFETCH(int, jobs);
     constexpr int slow = 10;
     constexpr int count = 200;
     const Fixture::TestFs fs({count, slow, -1, {}});
     if (!fs.Error().isEmpty())
         QSKIP(qPrintable(fs.Error()));
     QProcess process;
-    process.start(QStringLiteral(ORVANEL_LIST), {u"--jobs"_s, u"32"_s, fs.Path()});
-    QVERIFY(AwaitOpenedBeforeGo(fs, count));
+    process.start(QStringLiteral(ORVANEL_LIST), {u"--jobs"_s, QString::number(jobs), fs.Path()});
+    QVERIFY(AwaitOpenedBeforeGo(fs, jobs > 1 ? count : slow + 1));
     QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
     // The lines come while the slow file's read still has not answered.
     const QString expected = u"3dz/ter file\tTPC file in header\n"_s + Rows(Range(0, slow - 1));
