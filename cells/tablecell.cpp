@@ -92,6 +92,17 @@ qsizetype Utf8SequenceLength(QByteArrayView bytes)
 
 void AppendTsvCell(QByteArray& line, QByteArrayView bytes)
 {
+#ifdef Q_OS_WIN
+    // Windows names hold no tab, CR or LF, and header texts no control
+    // character: there is nothing to escape, and a path is written as
+    // Explorer and findstr take it. Names are UTF-8 from the system's text;
+    // any byte that is not is written as U+FFFD.
+    if (bytes.isValidUtf8())
+        line += bytes;
+    else
+        line += QString::fromUtf8(bytes).toUtf8();
+    return;
+#endif
     static constexpr char hex[] = "0123456789ABCDEF";
     for (qsizetype i = 0; i < bytes.size();) {
         const char c = bytes[i];

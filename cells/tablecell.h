@@ -20,7 +20,8 @@ QString TsvCell(const QString& cell);
 // Appends a cell of tab-separated text for scripts: the bytes as they are,
 // but for tab, CR, LF and backslash, written \t, \r, \n and \\, and each
 // byte that is not part of valid UTF-8, written \xHH. Nothing else is
-// changed, so each cell maps back to exactly its bytes.
+// changed, so each cell maps back to exactly its bytes. On Windows, where no
+// name holds a tab, CR or LF, nothing is escaped: the UTF-8 as it is.
 void AppendTsvCell(QByteArray& line, QByteArrayView bytes);
 
 // Appends a cell of comma-separated text (RFC 4180) for a spreadsheet: made

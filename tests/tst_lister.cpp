@@ -85,10 +85,11 @@ private:
         return u"/dev/full"_s;
 #endif
     }
-    // A relative path as TSV shows it: on Windows its backslashes doubled.
+    // A relative path as TSV shows it: on Windows with backslashes, as they
+    // are.
     static QString TsvPath(const QString& path)
     {
-        return Fixture::Shown(path).replace(u"\\"_s, u"\\\\"_s);
+        return Fixture::Shown(path);
     }
 
     QTemporaryDir m_dir;
