@@ -1,6 +1,6 @@
+#include "arguments.h"
 #include "form1.h"
 #include "librarysearch.h"
-#include "nativename.h"
 #include "startfolder.h"
 
 #include <QApplication>
@@ -12,28 +12,15 @@
 
 namespace {
 
+// After --, every argument is a folder, whatever it is called.
 bool AsksForHelpOrVersion(int argc, char* argv[])
 {
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         for (const char* option : {"-h", "-?", "--help", "--help-all", "-v", "--version"})
             if (std::strcmp(argv[i], option) == 0)
                 return true;
     }
     return false;
-}
-
-// An argument as the system gave it: on Unix the bytes of the first of the
-// program's arguments that Qt decoded to `argument`, since a folder's name
-// need not be UTF-8; on Windows its UTF-8.
-QByteArray NativeArgument([[maybe_unused]] int argc, [[maybe_unused]] char* argv[],
-                          const QString& argument)
-{
-#ifndef Q_OS_WIN
-    for (int i = 1; i < argc; ++i)
-        if (QString::fromLocal8Bit(argv[i]) == argument)
-            return QByteArray(argv[i]);
-#endif
-    return NativeName(argument);
 }
 
 } // namespace
@@ -65,18 +52,16 @@ int main(int argc, char* argv[])
     parser.addPositionalArgument(QStringLiteral("folder"),
                                  QCoreApplication::translate("Orvanel", "The folder to open."),
                                  QStringLiteral("[FOLDER|FILE]"));
-    parser.process(*app);
+    parser.process(CarriedArguments(argc, argv));
 
     // The start folder, entered before the window reads the current one.
     const QStringList given = parser.positionalArguments();
     std::optional<Failure> startFailure;
     if (given.size() == 1) {
-        if (std::optional<Failure> failure =
-                EnterStartFolder(NativeArgument(argc, argv, given.front())))
+        if (std::optional<Failure> failure = EnterStartFolder(NativeArgument(given.front())))
             startFailure.emplace(*failure);
     } else if (given.size() > 1) {
-        startFailure.emplace(
-            TooManyStartFolders(NativeArgument(argc, argv, given.front()), int(given.size())));
+        startFailure.emplace(TooManyStartFolders(NativeArgument(given.front()), int(given.size())));
     }
     QGuiApplication::setDesktopFileName(QStringLiteral("org.orvanel.Orvanel"));
     Form1 window;

@@ -1,14 +1,16 @@
+#include "arguments.h"
+#include "commandline.h"
 #include "failure.h"
 #include "librarysearch.h"
 #include "lister.h"
 #include "nativename.h"
 #include "paths.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -23,6 +25,7 @@
 #define fileno _fileno
 #else
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -38,22 +41,33 @@ bool lineByLine = false;
 
 // Ctrl+C asks the run to stop; it does so between two files, after writing
 // the lines of the files read before the first one not yet read, and then
-// ends as an interrupted program does.
-volatile std::sig_atomic_t interrupted = 0;
+// ends as an interrupted program does. On Windows the handler runs on a
+// thread of its own: an atomic that needs no lock is safe from both.
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void Interrupt(int)
 {
-    interrupted = 1;
+    interrupted.store(true);
 }
 
+// A program started with Ctrl+C ignored (a shell's background job) keeps
+// it ignored, as every tool does: the user's Ctrl+C is for the foreground.
 void CatchInterrupt()
 {
 #ifdef Q_OS_WIN
-    // Ctrl+Break is the console's other interrupt, and the one that reaches
-    // a program started in a process group of its own.
+    // A console program started with Ctrl+C ignored never hears it: the
+    // console calls no handler then, ours included. Ctrl+Break is the
+    // console's other interrupt, and the one that reaches a program started
+    // in a process group of its own.
     std::signal(SIGINT, &Interrupt);
     std::signal(SIGBREAK, &Interrupt);
 #else
+    struct sigaction before
+    {
+    };
+    if (sigaction(SIGINT, nullptr, &before) != 0 || before.sa_handler == SIG_IGN)
+        return;
     // Restarted, a write that Ctrl+C comes in the middle of ends whole.
     struct sigaction action
     {
@@ -77,6 +91,101 @@ QString ProgressText(qint64 folders, qint64 files)
 std::FILE* output = stdout;
 QString outputName;
 
+// The progress line on a terminal, drawn over itself on stderr; taken off
+// before a message, and before output lines that go to the same terminal,
+// and drawn again after them.
+class ProgressLine
+{
+public:
+    void Start(bool outputToo)
+    {
+        m_terminal = isatty(fileno(stderr)) != 0;
+        if (!m_terminal)
+            return;
+        m_sameTerminal = outputToo && SameTerminal();
+#ifdef Q_OS_WIN
+        // The console takes \033[K for what it is only when asked to; where
+        // it cannot be, the line is cleared with spaces.
+        HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
+        DWORD mode = 0;
+        m_escapes = GetConsoleMode(console, &mode) &&
+                    SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+#endif
+    }
+    bool Terminal() const
+    {
+        return m_terminal;
+    }
+    bool Shown() const
+    {
+        return !m_line.isEmpty();
+    }
+    bool SharesTheOutput() const
+    {
+        return m_sameTerminal && Shown();
+    }
+
+    void Draw(const QByteArray& line)
+    {
+        QByteArray drawn = QByteArray(1, '\r') + line;
+        if (m_escapes)
+            drawn += "\033[K";
+        else if (m_line.size() > line.size())
+            drawn += QByteArray(m_line.size() - line.size(), ' ');
+        m_line = line;
+        std::fputs(drawn.constData(), stderr);
+        std::fflush(stderr);
+    }
+    // Takes the line off; Redraw puts it back.
+    void Erase()
+    {
+        if (!Shown())
+            return;
+        if (m_escapes)
+            std::fputs("\r\033[K", stderr);
+        else
+            std::fputs(QByteArray('\r' + QByteArray(m_line.size(), ' ') + '\r').constData(),
+                       stderr);
+        std::fflush(stderr);
+    }
+    void Redraw()
+    {
+        if (Shown())
+            Draw(m_line);
+    }
+    void Clear()
+    {
+        Erase();
+        m_line.clear();
+    }
+
+private:
+    static bool SameTerminal()
+    {
+#ifdef Q_OS_WIN
+        // A process has one console: both are it when both are consoles.
+        DWORD mode = 0;
+        return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) &&
+               GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode);
+#else
+        struct stat out
+        {
+        };
+        struct stat err
+        {
+        };
+        return ::fstat(fileno(output), &out) == 0 && ::fstat(fileno(stderr), &err) == 0 &&
+               out.st_rdev == err.st_rdev;
+#endif
+    }
+
+    bool m_terminal = false;
+    bool m_sameTerminal = false;
+    bool m_escapes = true;
+    QByteArray m_line;
+};
+ProgressLine progress;
+
 // A failed write of the output ends the run at once, with its own status,
 // so that a script never takes a cut table for a whole one.
 constexpr int cannotWriteStatus = 4;
@@ -86,12 +195,17 @@ void Flush()
 {
     if (pending.isEmpty())
         return;
+    const bool overProgress = progress.SharesTheOutput();
+    if (overProgress)
+        progress.Erase();
     errno = 0;
     if (std::fwrite(pending.constData(), 1, size_t(pending.size()), output) !=
             size_t(pending.size()) ||
         std::fflush(output) != 0)
         CannotWrite(errno);
     pending.clear();
+    if (overProgress)
+        progress.Redraw();
 }
 
 void Write(const QByteArray& lines)
@@ -130,6 +244,7 @@ void CannotWrite(int error)
     if (error == EPIPE || error == EINVAL)
         std::_Exit(cannotWriteStatus);
 #endif
+    progress.Clear();
     const QString reason = error != 0 ? SystemErrorText(error) : Orvanel::tr("the write failed");
     if (outputName.isEmpty())
         Say(Orvanel::tr("Cannot write the output: %1.").arg(reason));
@@ -147,32 +262,8 @@ void CannotWrite(int error)
     std::exit(0);
 }
 
-// The arguments as the system gave them: on Unix the bytes, which a name
-// that is not UTF-8 needs; Qt's arguments are only for the parser. Each
-// folder argument is found among the program's arguments in order.
-QList<QByteArray> NativeArguments([[maybe_unused]] int argc, [[maybe_unused]] char* argv[],
-                                  const QStringList& positional)
+void PrepareStreams()
 {
-    QList<QByteArray> native;
-#ifdef Q_OS_WIN
-    for (const QString& argument : positional)
-        native << NativeName(argument);
-#else
-    int at = 1;
-    for (const QString& argument : positional) {
-        while (at < argc && QString::fromLocal8Bit(argv[at]) != argument)
-            ++at;
-        native << (at < argc ? QByteArray(argv[at++]) : NativeName(argument));
-    }
-#endif
-    return native;
-}
-
-} // namespace
-
-int main(int argc, char* argv[])
-{
-    KeepLibrariesOutOfCurrentFolder();
 #ifdef Q_OS_WIN
     // UTF-8 everywhere, and line breaks as written, as on every system.
     SetConsoleOutputCP(CP_UTF8);
@@ -190,126 +281,55 @@ int main(int argc, char* argv[])
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
 #endif
+}
+
+void OpenOutput(const QByteArray& native, const QString& shown, const QList<QByteArray>& paths)
+{
+    if (const std::optional<QString> refused = Lister::RefusedOutput(native, shown, paths))
+        UsageError(*refused);
+    outputName = shown;
+#ifdef Q_OS_WIN
+    output = _wfopen(WideName(native).c_str(), L"wb");
+#else
+    output = std::fopen(native.constData(), "wb");
+#endif
+    if (!output) {
+        output = stdout;
+        CannotWrite(errno);
+    }
+}
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    KeepLibrariesOutOfCurrentFolder();
+    PrepareStreams();
     CatchInterrupt();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvanel-list"));
     QCoreApplication::setApplicationVersion(QStringLiteral(ORVANEL_VERSION));
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(Orvanel::tr(
-        "Lists the header text of every .3dz file of each folder (default: the current "
-        "folder), and of each file given, by the rules of Orvanel's window.\n"
-        "\n"
-        "Each line names exactly one file. TSV (for scripts, cut and grep) has the names as "
-        "they are, but writes tab, CR, LF and backslash as \\t, \\r, \\n and \\\\, and each "
-        "byte that is not UTF-8 as \\xHH. CSV (for spreadsheets) is RFC 4180 with the real "
-        "names; a cell that a spreadsheet could run as a formula (=, +, - or @ first, after "
-        "any spaces, or a tab, CR or apostrophe first) gets an apostrophe in front. JSON Lines "
-        "(for scripts) has the real names, with name_bytes and folder_bytes in hexadecimal "
-        "for names that are not UTF-8, the path, and folders and files that could not be "
-        "read, with their error.\n"
-        "\n"
-        "Exit status: 0 when everything was read; 1 when a file or folder could not be read "
-        "(each is named on stderr, and the run goes on); 2 for a usage error; 4 when the "
-        "output could not be written.\n"
-        "\n"
-        "To list a name that begins with -, put -- before it (orvanel-list -- -5.3dz)."));
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption recursive(
-        {QStringLiteral("r"), QStringLiteral("recursive")},
-        Orvanel::tr("Every folder below as well; hidden folders are left out, and links to folders "
-                    "are not followed."));
-    const QCommandLineOption format(
-        QStringLiteral("format"),
-        Orvanel::tr("tsv (the default, for scripts), csv "
-                    "(RFC 4180, for spreadsheets) or json (JSON Lines)."),
-        QStringLiteral("format"), QStringLiteral("tsv"));
-    const QCommandLineOption noTitles(QStringLiteral("no-titles"), Orvanel::tr("No title line."));
-    const QCommandLineOption hex(
-        QStringLiteral("hex"),
-        Orvanel::tr("The 14 header bytes in hexadecimal, as one more column."));
-    const QCommandLineOption maxDepth(
-        QStringLiteral("max-depth"),
-        Orvanel::tr("With -r, at most N levels of folders below each folder given."),
-        QStringLiteral("N"));
-    const QCommandLineOption jobs(
-        {QStringLiteral("j"), QStringLiteral("jobs")},
-        Orvanel::tr("Reads up to N files at once (default %1, at most %2), which a folder that "
-                    "is not in the system's cache, a disk or a file server answers much sooner; "
-                    "the output is the same, in the same order. 1 reads one file after the "
-                    "other.")
-            .arg(Lister::Options::defaultJobs)
-            .arg(Lister::Options::mostJobs),
-        QStringLiteral("N"));
-    const QCommandLineOption outputFile(
-        {QStringLiteral("o"), QStringLiteral("output")},
-        Orvanel::tr("Writes the output to FILE, in UTF-8 whatever the shell does; it is the only "
-                    "file the program ever writes."),
-        QStringLiteral("FILE"));
-    parser.addOptions({recursive, format, noTitles, hex, maxDepth, jobs, outputFile});
-    parser.addPositionalArgument(QStringLiteral("path"),
-                                 Orvanel::tr("The folders and .3dz files to list."),
-                                 QStringLiteral("[FOLDER|FILE...]"));
-    if (!parser.parse(QCoreApplication::arguments()))
-        UsageError(parser.errorText());
-    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all")))
-        Print(parser.helpText());
-    if (parser.isSet(QStringLiteral("version")))
+    Lister::CommandLine line = Lister::ParseCommandLine(CarriedArguments(argc, argv));
+    switch (line.action) {
+    case Lister::CommandLine::Action::UsageError:
+        UsageError(line.text);
+    case Lister::CommandLine::Action::Help:
+        Print(line.text);
+    case Lister::CommandLine::Action::Version:
         Print(QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion() +
               u'\n');
-
-    Lister::Options options;
-    const QString chosen = parser.value(format);
-    if (chosen == u"tsv")
-        options.format = Lister::Format::Tsv;
-    else if (chosen == u"csv")
-        options.format = Lister::Format::Csv;
-    else if (chosen == u"json")
-        options.format = Lister::Format::Json;
-    else
-        UsageError(Orvanel::tr("Unknown format “%1”: tsv, csv or json.").arg(VisibleText(chosen)));
-    options.recursive = parser.isSet(recursive);
-    options.titles = !parser.isSet(noTitles);
-    options.hex = parser.isSet(hex);
-    if (parser.isSet(maxDepth)) {
-        bool number = false;
-        options.maxDepth = parser.value(maxDepth).toInt(&number);
-        if (!number || options.maxDepth < 0)
-            UsageError(Orvanel::tr("--max-depth takes a whole number of 0 or more, not “%1”.")
-                           .arg(VisibleText(parser.value(maxDepth))));
+    case Lister::CommandLine::Action::List:
+        break;
     }
-
-    if (parser.isSet(jobs)) {
-        bool number = false;
-        options.jobs = parser.value(jobs).toInt(&number);
-        if (!number || options.jobs < 1 || options.jobs > Lister::Options::mostJobs)
-            UsageError(Orvanel::tr("--jobs takes a whole number from 1 to %1, not “%2”.")
-                           .arg(Lister::Options::mostJobs)
-                           .arg(VisibleText(parser.value(jobs))));
-    }
-
-    QList<QByteArray> paths = NativeArguments(argc, argv, parser.positionalArguments());
-    if (paths.isEmpty())
-        paths << CurrentFolder();
-
-    if (parser.isSet(outputFile)) {
-        outputName = VisibleText(parser.value(outputFile));
-#ifdef Q_OS_WIN
-        output = _wfopen(reinterpret_cast<const wchar_t*>(parser.value(outputFile).utf16()), L"wb");
-#else
-        const QList<QByteArray> named = NativeArguments(argc, argv, {parser.value(outputFile)});
-        output = std::fopen(named.front().constData(), "wb");
-#endif
-        if (!output) {
-            output = stdout;
-            CannotWrite(errno);
-        }
-    }
+    if (line.paths.isEmpty())
+        line.paths << CurrentFolder();
+    if (line.output)
+        OpenOutput(*line.output, line.outputText, line.paths);
 
     // On a terminal, a long run says how far it is, on one line.
-    const bool terminal = isatty(fileno(stderr)) != 0;
     lineByLine = isatty(fileno(output)) != 0;
+    progress.Start(lineByLine);
     QElapsedTimer clock;
     clock.start();
     qint64 lastShown = -1;
@@ -317,27 +337,24 @@ int main(int argc, char* argv[])
     sinks.output = &Write;
     sinks.problem = [&](const QString& message) {
         Flush();
-        if (lastShown >= 0)
-            std::fputs("\r\033[K", stderr);
+        progress.Erase();
         Say(message);
+        progress.Redraw();
     };
     sinks.progress = [&](qint64 foldersRead, qint64 filesRead) {
         // Each folder's lines are out once it is read.
         Flush();
         const qint64 now = clock.elapsed();
-        if (!terminal || now < 1000 || (lastShown >= 0 && now - lastShown < 100))
+        if (!progress.Terminal() || now < 1000 || (lastShown >= 0 && now - lastShown < 100))
             return;
         lastShown = now;
-        const QString line =
-            u'\r' + ProgressText(foldersRead, filesRead) + QStringLiteral("\033[K");
-        std::fputs(line.toUtf8().constData(), stderr);
+        progress.Draw(ProgressText(foldersRead, filesRead).toUtf8());
     };
-    sinks.stopped = [] { return interrupted != 0; };
-    const bool whole = Lister::List(paths, options, sinks);
+    sinks.stopped = [] { return interrupted.load(); };
+    const bool whole = Lister::List(line.paths, line.options, sinks);
     Finish();
-    if (lastShown >= 0)
-        std::fputs("\r\033[K", stderr);
-    if (interrupted) {
+    progress.Clear();
+    if (interrupted.load()) {
         std::fflush(stderr);
         std::signal(SIGINT, SIG_DFL);
         std::raise(SIGINT);

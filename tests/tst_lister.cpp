@@ -45,9 +45,14 @@ private Q_SLOTS:
     void aFolderSwappedDuringTheWalkIsNotEntered();
     void aFailingFileIsToldAndTheRunGoesOn();
     void outputToAFile();
+    void theOutputIsNeverAFileListed_data();
+    void theOutputIsNeverAFileListed();
+    void everyArgumentIsItsOwnBytes_data();
+    void everyArgumentIsItsOwnBytes();
     void threadsRefusedSlowItDown_data();
     void threadsRefusedSlowItDown();
     void fewDescriptorsFailNoFile();
+    void anInterruptIgnoredAtStartStaysIgnored();
     void aFailedWriteIsSaid_data();
     void aFailedWriteIsSaid();
     void exitStatuses_data();
@@ -58,11 +63,13 @@ private Q_SLOTS:
     void interruptWhileAFileIsSlow_data();
     void interruptWhileAFileIsSlow();
     void progressOnATerminalOnly();
+    void progressAndOutputShareATerminal();
     void sameRowsAsTheWindow();
     void namesWindowsTakesForDevices();
     void uncheckableEntriesAreListed();
     void versionAndHelp_data();
     void versionAndHelp();
+    void afterTwoDashesAnOptionIsAFolder();
 
 private:
     struct Run
@@ -72,6 +79,11 @@ private:
         QString err;
     };
     Run List(const QStringList& arguments) const;
+#ifdef Q_OS_UNIX
+    // The same with each argument as its bytes, which QProcess cannot pass
+    // when they are not UTF-8: a shell makes them, in `folder`.
+    Run ListBytes(const QList<QByteArray>& arguments, const QString& folder) const;
+#endif
     QString Folder(const QString& name) const
     {
         return m_dir.filePath(name);
@@ -133,6 +145,30 @@ ListerTest::Run ListerTest::List(const QStringList& arguments) const
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
+
+#ifdef Q_OS_UNIX
+ListerTest::Run ListerTest::ListBytes(const QList<QByteArray>& arguments,
+                                      const QString& folder) const
+{
+    QString script = u"exec \"$0\""_s;
+    for (const QByteArray& argument : arguments) {
+        script += u" \"$(printf '%b' '"_s;
+        for (const char c : argument)
+            script += u"\\0%1"_s.arg(uint(static_cast<unsigned char>(c)), 3, 8, QChar(u'0'));
+        script += u"')\""_s;
+    }
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    process.start(u"/bin/sh"_s, {u"-c"_s, script, QStringLiteral(ORVANEL_LIST)});
+    Run run;
+    if (!process.waitForFinished(120000))
+        return run;
+    run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    run.err = QString::fromUtf8(process.readAllStandardError());
+    return run;
+}
+#endif
 
 void ListerTest::formats_data()
 {
@@ -385,6 +421,150 @@ bool AwaitOpenedBeforeGo(const Fixture::TestFs& fs, int files)
 } // namespace
 #endif
 
+namespace {
+
+#ifdef Q_OS_UNIX
+// A file's bytes, by its native name.
+QByteArray Bytes(const QByteArray& path)
+{
+    QByteArray bytes;
+    if (std::FILE* file = std::fopen(path.constData(), "rb")) {
+        char buffer[4096];
+        for (size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.append(buffer, qsizetype(got));
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// The names of a folder's entries, as bytes.
+QSet<QByteArray> Names(const QByteArray& folder)
+{
+    QSet<QByteArray> names;
+    if (DIR* listing = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(listing))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.insert(QByteArray(entry->d_name));
+        ::closedir(listing);
+    }
+    return names;
+}
+#endif
+
+// Every file of a folder and its bytes.
+QMap<QString, QByteArray> Contents(const QString& folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::System)) {
+        QFile file(entry.filePath());
+        contents[entry.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : "?";
+    }
+    return contents;
+}
+
+} // namespace
+
+void ListerTest::theOutputIsNeverAFileListed_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("says");
+    QTest::newRow("-o a model of the folder listed")
+        << QStringList{u"-o"_s, u"b.3dz"_s, u"."_s} << u"The output “b.3dz” ends in .3dz"_s;
+    QTest::newRow("the shell's slip: -o *.3dz")
+        << QStringList{u"-o"_s, u"b.3dz"_s, u"c.3dz"_s} << u"The output “b.3dz” ends in .3dz"_s;
+    QTest::newRow("--output=, in another letter case")
+        << QStringList{u"--output=C.3DZ"_s, u"."_s} << u"The output “C.3DZ” ends in .3dz"_s;
+    QTest::newRow("-oFILE") << QStringList{u"-ob.3dz"_s, u"c.3dz"_s}
+                            << u"The output “b.3dz” ends in .3dz"_s;
+    QTest::newRow("the file given") << QStringList{u"-o"_s, u"notes.txt"_s, u"notes.txt"_s}
+                                    << u"The output “notes.txt” is “notes.txt”, one of the files"_s;
+#ifdef Q_OS_UNIX
+    QTest::newRow("the file given, by another name")
+        << QStringList{u"-o"_s, u"hard.txt"_s, u"notes.txt"_s}
+        << u"The output “hard.txt” is “notes.txt”, one of the files"_s;
+    QTest::newRow("a link to a model") << QStringList{u"-o"_s, u"listing.tsv"_s, u"."_s}
+                                       << u"The output “listing.tsv” is a link to the .3dz file"_s;
+#endif
+}
+
+// An output that would land on a file to be listed is a usage error, and
+// every file stays as it was.
+void ListerTest::theOutputIsNeverAFileListed()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, says);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(Populate(dir.path(), {{"b.3dz", "BEE"}, {"c.3dz", "SEE"}, {"notes.txt", "NOTES"}}));
+#ifdef Q_OS_UNIX
+    const QByteArray root = QFile::encodeName(dir.path()) + '/';
+    const QByteArray notes = root + "notes.txt";
+    const QByteArray hard = root + "hard.txt";
+    const QByteArray link = root + "listing.tsv";
+    QCOMPARE(::link(notes.constData(), hard.constData()), 0);
+    QCOMPARE(::symlink("b.3dz", link.constData()), 0);
+#endif
+    const QMap<QString, QByteArray> before = Contents(dir.path());
+    for (const QString& jobs : {u"1"_s, u"32"_s}) {
+        QProcess process;
+        process.setWorkingDirectory(dir.path());
+        process.start(QStringLiteral(ORVANEL_LIST), QStringList{u"--jobs"_s, jobs} + arguments);
+        QVERIFY(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        QCOMPARE(process.exitCode(), 2);
+        QVERIFY2(err.startsWith(u"orvanel-list: "_s + says), qPrintable(err));
+        QVERIFY2(err.endsWith(u" See “orvanel-list --help”.\n"_s), qPrintable(err));
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+        QCOMPARE(Contents(dir.path()), before);
+    }
+}
+
+void ListerTest::everyArgumentIsItsOwnBytes_data()
+{
+    QTest::addColumn<QList<QByteArray>>("arguments");
+    QTest::addColumn<QByteArray>("output");
+    // Two names that are not UTF-8 and decode alike, and one in Latin-1.
+    const QByteArray input = "\xfe.tsv";
+    const QByteArray other = "\xfd.tsv";
+    const QByteArray latin = "caf\xe9.tsv";
+    QTest::newRow("-o FILE, then the file to list after --")
+        << QList<QByteArray>{"-o", other, "--", input} << other;
+    QTest::newRow("the file to list, then -o FILE")
+        << QList<QByteArray>{input, "-o", other} << other;
+    QTest::newRow("--output FILE") << QList<QByteArray>{"--output", other, input} << other;
+    QTest::newRow("--output=FILE") << QList<QByteArray>{"--output=" + latin, input} << latin;
+    QTest::newRow("-oFILE") << QList<QByteArray>{"-o" + latin, input} << latin;
+}
+
+// Each argument is taken as the bytes it is, in every form an option takes:
+// the file listed is the one named, and the output goes where it was asked.
+void ListerTest::everyArgumentIsItsOwnBytes()
+{
+#ifdef Q_OS_UNIX
+    QFETCH(QList<QByteArray>, arguments);
+    QFETCH(QByteArray, output);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // QTemporaryDir cannot remove a name that is not UTF-8.
+    const auto removeAll = qScopeGuard([&dir] {
+        QProcess::execute(u"rm"_s, {u"-rf"_s, dir.path()});
+    });
+    const QByteArray root = QFile::encodeName(dir.path()) + '/';
+    const QByteArray model = Fixture::HeaderFileBytes("THE-MODEL");
+    QVERIFY(Fixture::WriteBytes(root + "\xfe.tsv", model));
+    const Run run = ListBytes(QList<QByteArray>{"--no-titles"} + arguments, dir.path());
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QString());
+    QCOMPARE(Bytes(root + output), QByteArray("\\xFE.tsv\tTHE-MODEL\n"));
+    QCOMPARE(Bytes(root + "\xfe.tsv"), model);
+    // No file but those two: nothing written under a name of its own.
+    QCOMPARE(Names(root), (QSet<QByteArray>{output, "\xfe.tsv"}));
+#else
+    QSKIP("arguments as bytes are Unix's");
+#endif
+}
+
 void ListerTest::threadsRefusedSlowItDown_data()
 {
     QTest::addColumn<int>("processes");
@@ -456,6 +636,31 @@ void ListerTest::fewDescriptorsFailNoFile()
 #endif
 }
 
+// A job started in the background has SIGINT ignored, and keeps it so:
+// the user's Ctrl+C in the foreground does not cut its output.
+void ListerTest::anInterruptIgnoredAtStartStaysIgnored()
+{
+#if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
+    constexpr int count = 50;
+    const Fixture::TestFs fs({count, 10, -1, {}});
+    if (!fs.Error().isEmpty())
+        QSKIP(qPrintable(fs.Error()));
+    QProcess process;
+    process.start(u"/bin/sh"_s, {u"-c"_s, u"trap '' INT; exec \"$0\" --no-titles \"$1\""_s,
+                                 QStringLiteral(ORVANEL_LIST), fs.Path()});
+    QVERIFY(AwaitOpenedBeforeGo(fs, count));
+    QCOMPARE(::kill(pid_t(process.processId()), SIGINT), 0);
+    QVERIFY(!process.waitForFinished(300));
+    fs.Go();
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), Rows(Range(0, count - 1)));
+#else
+    QSKIP("needs the tests' FUSE file system");
+#endif
+}
+
 void ListerTest::aFailedWriteIsSaid_data()
 {
     QTest::addColumn<QStringList>("arguments");
@@ -506,7 +711,7 @@ void ListerTest::exitStatuses_data()
         << u"orvanel-list: Unknown format “xml”: tsv, csv or json. See “orvanel-list --help”.\n"_s;
     QTest::newRow("an unknown option")
         << QStringList{u"--bogus"_s} << 2
-        << u"orvanel-list: Unknown option 'bogus'. See “orvanel-list --help”.\n"_s;
+        << u"orvanel-list: Unknown option “bogus”. See “orvanel-list --help”.\n"_s;
 }
 
 void ListerTest::exitStatuses()
@@ -741,6 +946,55 @@ void ListerTest::progressOnATerminalOnly()
 #endif
 }
 
+// With its output on the same terminal, the progress line is taken off
+// before each output line and drawn again after it: no line of the table
+// is written behind the progress line. The first folder is held by a lease
+// past the second in which the progress line starts.
+void ListerTest::progressAndOutputShareATerminal()
+{
+#ifdef Q_OS_LINUX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(Populate(dir.filePath(u"a"_s), {{"a.3dz", "AY"}, {"b.3dz", "BEE"}}));
+    QVERIFY(Populate(dir.filePath(u"c"_s), {{"c.3dz", "SEE"}, {"d.3dz", "DEE"}}));
+    const Fixture::WriteLease lease(QFile::encodeName(dir.filePath(u"a/b.3dz"_s)),
+                                    std::chrono::milliseconds(1500));
+    if (!lease.Error().isEmpty())
+        QSKIP(qPrintable(u"no write lease here: "_s + lease.Error()));
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(master != -1 && ::grantpt(master) == 0 && ::unlockpt(master) == 0);
+    const int slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    QVERIFY(slave != -1);
+    QProcess process;
+    process.setChildProcessModifier([slave] {
+        ::dup2(slave, STDOUT_FILENO);
+        ::dup2(slave, STDERR_FILENO);
+    });
+    process.start(QStringLiteral(ORVANEL_LIST), {u"--no-titles"_s, u"-r"_s, dir.path()});
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    ::close(slave);
+    QByteArray screen;
+    char buffer[4096];
+    for (ssize_t got = 0; (got = ::read(master, buffer, sizeof buffer)) > 0;)
+        screen.append(buffer, got);
+    ::close(master);
+    const QByteArray progress = "\r2 folders, 2 files read\033[K";
+    QVERIFY2(screen.contains(progress), screen.constData());
+    // Each time the line is drawn, what comes next is the line's own erase
+    // or its drawing again, never a row.
+    for (qsizetype at = screen.indexOf("files read\033[K"); at != -1;
+         at = screen.indexOf("files read\033[K", at + 1)) {
+        const QByteArray next = screen.mid(at + qsizetype(sizeof "files read\033[K") - 1, 1);
+        QVERIFY2(next.isEmpty() || next == "\r", screen.constData());
+    }
+    QVERIFY2(screen.endsWith("\r\033[K"), screen.constData());
+    QVERIFY2(screen.contains("c.3dz\tSEE\r\n"), screen.constData());
+#else
+    QSKIP("terminals and leases as Linux has them");
+#endif
+}
+
 // The lister and the window's scan give the same rows for the same folder.
 void ListerTest::sameRowsAsTheWindow()
 {
@@ -859,6 +1113,23 @@ void ListerTest::versionAndHelp()
     const QString out =
         QString::fromUtf8(process.readAllStandardOutput()).replace(u"\r\n"_s, u"\n"_s);
     QVERIFY2(argument == u"--version" ? out == says : out.contains(says), qPrintable(out));
+}
+
+// `orvanel -- -v` opens the window in the folder named -v: the program
+// neither prints its version nor aborts making the window without one.
+void ListerTest::afterTwoDashesAnOptionIsAFolder()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkdir(u"-v"_s));
+    QProcess process;
+    process.setWorkingDirectory(dir.path());
+    process.start(QStringLiteral(ORVANEL_APP), {u"--"_s, u"-v"_s});
+    QVERIFY(process.waitForStarted());
+    QVERIFY2(!process.waitForFinished(3000), process.readAllStandardError().constData());
+    process.kill();
+    process.waitForFinished();
+    QVERIFY(!process.readAllStandardOutput().contains("Orvanel "));
 }
 
 QTEST_MAIN(ListerTest)

@@ -1,0 +1,254 @@
+#include "commandline.h"
+
+#include "arguments.h"
+#include "failure.h"
+#include "nativename.h"
+#include "paths.h"
+
+#include <QCommandLineParser>
+
+#include <climits>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <cstdlib>
+#include <sys/stat.h>
+#endif
+
+namespace Lister {
+
+namespace {
+
+void Describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(Orvanel::tr(
+        "Lists the header text of every .3dz file of each folder (default: the current "
+        "folder), and of each file given, by the rules of Orvanel's window.\n"
+        "\n"
+        "Each line names exactly one file. TSV (for scripts, cut and grep) has the names as "
+        "they are, but writes tab, CR, LF and backslash as \\t, \\r, \\n and \\\\, and each "
+        "byte that is not UTF-8 as \\xHH; on Windows, whose names hold no tab, CR or LF, "
+        "nothing is escaped, and paths are as Windows writes them. CSV (for spreadsheets) is RFC "
+        "4180 with the real "
+        "names; a cell that a spreadsheet could run as a formula (=, +, - or @ first, after "
+        "any spaces, or a tab, CR or apostrophe first) gets an apostrophe in front. JSON Lines "
+        "(for scripts) has the real names, with name_bytes and folder_bytes in hexadecimal "
+        "for names that are not UTF-8, the path, and folders and files that could not be "
+        "read, with their error.\n"
+        "\n"
+        "Exit status: 0 when everything was read; 1 when a file or folder could not be read "
+        "(each is named on stderr, and the run goes on); 2 for a usage error; 4 when the "
+        "output could not be written.\n"
+        "\n"
+        "To list a name that begins with -, put -- before it (orvanel-list -- -5.3dz)."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("path"),
+                                 Orvanel::tr("The folders and .3dz files to list."),
+                                 QStringLiteral("[FOLDER|FILE...]"));
+}
+
+CommandLine UsageError(const QString& sentence)
+{
+    CommandLine line;
+    line.action = CommandLine::Action::UsageError;
+    line.text = sentence;
+    return line;
+}
+
+// A whole number in [least, most] as an option's value, or nothing.
+std::optional<int> Number(const QString& value, int least, int most)
+{
+    bool number = false;
+    const int n = value.toInt(&number);
+    if (!number || n < least || n > most)
+        return std::nullopt;
+    return n;
+}
+
+#ifdef Q_OS_WIN
+struct FileIdentity
+{
+    quint64 volume = 0;
+    quint64 index = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+// What tells the file at `native` from every other, links followed, and the
+// name the system finally opens it by; nothing where it does not exist.
+std::optional<FileIdentity> IdentityOf(const QByteArray& native, QString* finalName = nullptr)
+{
+    const std::wstring path = ExtendedPath(native);
+    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    std::optional<FileIdentity> identity;
+    if (GetFileInformationByHandle(handle, &info))
+        identity = FileIdentity{info.dwVolumeSerialNumber,
+                                (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    if (finalName) {
+        std::wstring name(32768, L'\0');
+        const DWORD length = GetFinalPathNameByHandleW(handle, name.data(), DWORD(name.size()),
+                                                       FILE_NAME_NORMALIZED);
+        if (length > 0 && length < name.size())
+            *finalName = QString::fromWCharArray(name.data(), int(length));
+    }
+    CloseHandle(handle);
+    return identity;
+}
+#else
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t node = 0;
+    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const QByteArray& native, QString* finalName = nullptr)
+{
+    struct stat status
+    {
+    };
+    if (::stat(native.constData(), &status) != 0)
+        return std::nullopt;
+    if (finalName) {
+        if (char* resolved = ::realpath(native.constData(), nullptr)) {
+            *finalName = DecodedName(QByteArrayView(resolved));
+            std::free(resolved);
+        }
+    }
+    return FileIdentity{status.st_dev, status.st_ino};
+}
+#endif
+
+bool EndsIn3dz(const QString& name)
+{
+    return name.endsWith(u".3dz", Qt::CaseInsensitive);
+}
+
+} // namespace
+
+CommandLine ParseCommandLine(const QStringList& carriedArguments)
+{
+    QCommandLineParser parser;
+    Describe(parser);
+    const QCommandLineOption recursive(
+        {QStringLiteral("r"), QStringLiteral("recursive")},
+        Orvanel::tr("Every folder below as well; hidden folders are left out, and links to "
+                    "folders are not followed."));
+    const QCommandLineOption format(
+        QStringLiteral("format"),
+        Orvanel::tr("tsv (the default, for scripts), csv "
+                    "(RFC 4180, for spreadsheets) or json (JSON Lines)."),
+        QStringLiteral("format"), QStringLiteral("tsv"));
+    const QCommandLineOption noTitles(QStringLiteral("no-titles"), Orvanel::tr("No title line."));
+    const QCommandLineOption hex(
+        QStringLiteral("hex"),
+        Orvanel::tr("The 14 header bytes in hexadecimal, as one more column."));
+    const QCommandLineOption maxDepth(
+        QStringLiteral("max-depth"),
+        Orvanel::tr("With -r, at most N levels of folders below each folder given."),
+        QStringLiteral("N"));
+    const QCommandLineOption jobs(
+        {QStringLiteral("j"), QStringLiteral("jobs")},
+        Orvanel::tr("Reads up to N files at once (default %1, at most %2), which a folder that "
+                    "is not in the system's cache, a disk or a file server answers much sooner; "
+                    "the output is the same, in the same order. 1 reads one file after the "
+                    "other.")
+            .arg(Options::defaultJobs)
+            .arg(Options::mostJobs),
+        QStringLiteral("N"));
+    const QCommandLineOption outputFile(
+        {QStringLiteral("o"), QStringLiteral("output")},
+        Orvanel::tr("Writes the output to FILE, in UTF-8 whatever the shell does; it is the only "
+                    "file the program ever writes, and never one of the files listed or a .3dz "
+                    "file."),
+        QStringLiteral("FILE"));
+    parser.addOptions({recursive, format, noTitles, hex, maxDepth, jobs, outputFile});
+
+    if (!parser.parse(carriedArguments)) {
+        const QStringList unknown = parser.unknownOptionNames();
+        if (!unknown.isEmpty())
+            return UsageError(
+                Orvanel::tr("Unknown option “%1”.").arg(ArgumentText(unknown.front())));
+        return UsageError(parser.errorText());
+    }
+    CommandLine line;
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
+        line.action = CommandLine::Action::Help;
+        line.text = parser.helpText();
+        return line;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        line.action = CommandLine::Action::Version;
+        return line;
+    }
+
+    Options& options = line.options;
+    const QString chosen = parser.value(format);
+    if (chosen == u"tsv")
+        options.format = Format::Tsv;
+    else if (chosen == u"csv")
+        options.format = Format::Csv;
+    else if (chosen == u"json")
+        options.format = Format::Json;
+    else
+        return UsageError(
+            Orvanel::tr("Unknown format “%1”: tsv, csv or json.").arg(ArgumentText(chosen)));
+    options.recursive = parser.isSet(recursive);
+    options.titles = !parser.isSet(noTitles);
+    options.hex = parser.isSet(hex);
+    if (parser.isSet(maxDepth)) {
+        const std::optional<int> depth = Number(parser.value(maxDepth), 0, INT_MAX);
+        if (!depth)
+            return UsageError(
+                Orvanel::tr("--max-depth takes a whole number of 0 or more, not “%1”.")
+                    .arg(ArgumentText(parser.value(maxDepth))));
+        options.maxDepth = *depth;
+    }
+    if (parser.isSet(jobs)) {
+        const std::optional<int> n = Number(parser.value(jobs), 1, Options::mostJobs);
+        if (!n)
+            return UsageError(Orvanel::tr("--jobs takes a whole number from 1 to %1, not “%2”.")
+                                  .arg(Options::mostJobs)
+                                  .arg(ArgumentText(parser.value(jobs))));
+        options.jobs = *n;
+    }
+    for (const QString& path : parser.positionalArguments())
+        line.paths << NativeArgument(path);
+    if (parser.isSet(outputFile)) {
+        // The last one given counts, as with every other option.
+        const QString output = parser.values(outputFile).constLast();
+        line.output = NativeArgument(output);
+        line.outputText = ArgumentText(output);
+        if (EndsIn3dz(DecodedName(*line.output)))
+            return UsageError(
+                Orvanel::tr("The output “%1” ends in .3dz: a .3dz file is never written.")
+                    .arg(line.outputText));
+    }
+    return line;
+}
+
+std::optional<QString> RefusedOutput(const QByteArray& output, const QString& outputText,
+                                     const QList<QByteArray>& paths)
+{
+    QString finalName;
+    const std::optional<FileIdentity> identity = IdentityOf(output, &finalName);
+    if (!identity)
+        return std::nullopt;
+    if (EndsIn3dz(finalName))
+        return Orvanel::tr("The output “%1” is a link to the .3dz file “%2”, which is never "
+                           "written.")
+            .arg(outputText, VisibleText(finalName));
+    for (const QByteArray& path : paths)
+        if (IdentityOf(path) == identity)
+            return Orvanel::tr("The output “%1” is “%2”, one of the files to be listed.")
+                .arg(outputText, DisplayName(path));
+    return std::nullopt;
+}
+
+} // namespace Lister
