@@ -129,6 +129,8 @@ void HeaderFile::Open([[maybe_unused]] int folderDescriptor, [[maybe_unused]] co
             !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
             m_handle = handle;
             m_size = qint64((quint64(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+            m_identity = {quint64(info.dwVolumeSerialNumber),
+                          (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
         } else {
             const bool folder = disk && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
             reason = disk && !folder ? WindowsErrorText(GetLastError()) : NotAFile(folder);
@@ -154,6 +156,7 @@ void HeaderFile::Open([[maybe_unused]] int folderDescriptor, [[maybe_unused]] co
     } else {
         m_fd = fd;
         m_size = qint64(status.st_size);
+        m_identity = {quint64(status.st_dev), quint64(status.st_ino)};
     }
 #endif
     if (!IsOpen())

@@ -10,7 +10,7 @@
 // file opens: a folder, pipe, socket or device in its place is a Failure, and
 // a pipe cannot make the open wait. Paths are native: on Unix the bytes as
 // the folder gave them, on Windows UTF-8.
-class OpenFolder;
+#include "openfolder.h"
 
 class HeaderFile
 {
@@ -35,6 +35,9 @@ public:
     // took long counts. Always false on other systems.
     bool Waited() const { return m_waited; }
     const QByteArray& NativePath() const { return m_path; }
+    // What tells the file from every other, as for a folder: its device
+    // and inode, or its volume and file ID.
+    OpenFolder::Identity Identity() const { return m_identity; }
 
 private:
     void Open(int folderDescriptor, const char* name);
@@ -47,6 +50,7 @@ private:
     int m_fd = -1;
 #endif
     qint64 m_size = 0;
+    OpenFolder::Identity m_identity;
     bool m_waited = false;
     bool m_readBefore = false;
 };

@@ -67,17 +67,18 @@ std::optional<int> Number(const QString& value, int least, int most)
     return n;
 }
 
-#ifdef Q_OS_WIN
-struct FileIdentity
+// What tells the file at `native` from every other, links followed, with
+// its count of names (hard links) and the name the system finally opens it
+// by; nothing where it does not exist.
+struct ExistingFile
 {
-    quint64 volume = 0;
-    quint64 index = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+    OpenFolder::Identity identity;
+    quint64 names = 1;
+    QString finalName;
 };
 
-// What tells the file at `native` from every other, links followed, and the
-// name the system finally opens it by; nothing where it does not exist.
-std::optional<FileIdentity> IdentityOf(const QByteArray& native, QString* finalName = nullptr)
+#ifdef Q_OS_WIN
+std::optional<ExistingFile> Existing(const QByteArray& native)
 {
     const std::wstring path = ExtendedPath(native);
     HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
@@ -86,42 +87,37 @@ std::optional<FileIdentity> IdentityOf(const QByteArray& native, QString* finalN
     if (handle == INVALID_HANDLE_VALUE)
         return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
-    std::optional<FileIdentity> identity;
-    if (GetFileInformationByHandle(handle, &info))
-        identity = FileIdentity{info.dwVolumeSerialNumber,
-                                (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-    if (finalName) {
+    std::optional<ExistingFile> file;
+    if (GetFileInformationByHandle(handle, &info)) {
+        file.emplace();
+        file->identity = {quint64(info.dwVolumeSerialNumber),
+                          (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+        file->names = info.nNumberOfLinks;
         std::wstring name(32768, L'\0');
         const DWORD length = GetFinalPathNameByHandleW(handle, name.data(), DWORD(name.size()),
                                                        FILE_NAME_NORMALIZED);
         if (length > 0 && length < name.size())
-            *finalName = QString::fromWCharArray(name.data(), int(length));
+            file->finalName = QString::fromWCharArray(name.data(), int(length));
     }
     CloseHandle(handle);
-    return identity;
+    return file;
 }
 #else
-struct FileIdentity
-{
-    dev_t device = 0;
-    ino_t node = 0;
-    friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
-};
-
-std::optional<FileIdentity> IdentityOf(const QByteArray& native, QString* finalName = nullptr)
+std::optional<ExistingFile> Existing(const QByteArray& native)
 {
     struct stat status
     {
     };
     if (::stat(native.constData(), &status) != 0)
         return std::nullopt;
-    if (finalName) {
-        if (char* resolved = ::realpath(native.constData(), nullptr)) {
-            *finalName = DecodedName(QByteArrayView(resolved));
-            std::free(resolved);
-        }
+    ExistingFile file;
+    file.identity = {quint64(status.st_dev), quint64(status.st_ino)};
+    file.names = S_ISREG(status.st_mode) ? quint64(status.st_nlink) : 1;
+    if (char* resolved = ::realpath(native.constData(), nullptr)) {
+        file.finalName = DecodedName(QByteArrayView(resolved));
+        std::free(resolved);
     }
-    return FileIdentity{status.st_dev, status.st_ino};
+    return file;
 }
 #endif
 
@@ -236,19 +232,28 @@ CommandLine ParseCommandLine(const QStringList& carriedArguments)
 std::optional<QString> RefusedOutput(const QByteArray& output, const QString& outputText,
                                      const QList<QByteArray>& paths)
 {
-    QString finalName;
-    const std::optional<FileIdentity> identity = IdentityOf(output, &finalName);
-    if (!identity)
+    const std::optional<ExistingFile> file = Existing(output);
+    if (!file)
         return std::nullopt;
-    if (EndsIn3dz(finalName))
+    if (EndsIn3dz(file->finalName))
         return Orvanel::tr("The output “%1” is a link to the .3dz file “%2”, which is never "
                            "written.")
-            .arg(outputText, VisibleText(finalName));
-    for (const QByteArray& path : paths)
-        if (IdentityOf(path) == identity)
+            .arg(outputText, VisibleText(file->finalName));
+    for (const QByteArray& path : paths) {
+        const std::optional<ExistingFile> listed = Existing(path);
+        if (listed && listed->identity == file->identity)
             return Orvanel::tr("The output “%1” is “%2”, one of the files to be listed.")
                 .arg(outputText, DisplayName(path));
+    }
     return std::nullopt;
+}
+
+std::optional<OpenFolder::Identity> OutputWithOtherNames(const QByteArray& output)
+{
+    const std::optional<ExistingFile> file = Existing(output);
+    if (!file || file->names < 2)
+        return std::nullopt;
+    return file->identity;
 }
 
 } // namespace Lister

@@ -39,4 +39,9 @@ CommandLine ParseCommandLine(const QStringList& carriedArguments);
 std::optional<QString> RefusedOutput(const QByteArray& output, const QString& outputText,
                                      const QList<QByteArray>& paths);
 
+// The output's identity where it exists under other names too (hard links):
+// one of them may be a file a folder holds, which only the walk meets. Such
+// an output is written only once the walk is done without meeting it.
+std::optional<OpenFolder::Identity> OutputWithOtherNames(const QByteArray& output);
+
 } // namespace Lister

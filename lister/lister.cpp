@@ -103,7 +103,8 @@ std::pair<QByteArray, QByteArray> SplitFileArgument(const QByteArray& path)
 
 bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& sinks)
 {
-    const auto stopped = [&sinks] { return sinks.stopped && sinks.stopped(); };
+    bool outputMet = false;
+    const auto stopped = [&] { return outputMet || (sinks.stopped && sinks.stopped()); };
     Writer writer(options, sinks, options.recursive || paths.size() > 1);
     writer.WriteTitles();
     bool whole = true;
@@ -111,6 +112,12 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
     qint64 filesRead = 0;
     const auto write = [&](QByteArrayView folder, QByteArrayView name, const FileRead& read,
                            const QByteArray& path) {
+        if (options.output && !read.failed && read.identity == *options.output) {
+            outputMet = true;
+            if (sinks.outputListed)
+                sinks.outputListed(path.isEmpty() ? FullPath(folder, name) : path);
+            return;
+        }
         if (read.failed) {
             sinks.problem(read.error);
             writer.WriteFileError(folder, name, path, read.error);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "openfolder.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 // The window's header table for whole folder trees, as text: for every .3dz
 // file of each folder, by the window's rules (the same listing, order and
@@ -28,6 +31,9 @@ struct Options
     // How many files are read at once, each by a thread of its own, while
     // the output keeps its order; 1 reads them one after the other.
     int jobs = defaultJobs;
+    // The output, where it is a file that exists under other names too,
+    // which may be among the files listed: the run stops when it meets it.
+    std::optional<OpenFolder::Identity> output;
     static constexpr int defaultJobs = 64;
     static constexpr int mostJobs = 1024;
 };
@@ -44,6 +50,9 @@ struct Sinks
     // Asked before each folder and file: true ends the run there, with the
     // lines of every file before the first one not yet read.
     std::function<bool()> stopped;
+    // The file at `path`, about to be listed, is Options::output; the run
+    // stops there, with nothing more written.
+    std::function<void(const QByteArray& path)> outputListed;
 };
 
 // Lists `paths` (native), each a folder or a file; returns whether every

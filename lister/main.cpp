@@ -91,6 +91,11 @@ QString ProgressText(qint64 folders, qint64 files)
 std::FILE* output = stdout;
 QString outputName;
 
+// An output that exists under other names too is held back: its lines are
+// kept until the walk is done, and written only if the walk never met it.
+QByteArray heldOutput;
+bool holdOutput = false;
+
 // The progress line on a terminal, drawn over itself on stderr; taken off
 // before a message, and before output lines that go to the same terminal,
 // and drawn again after them.
@@ -193,7 +198,7 @@ constexpr int cannotWriteStatus = 4;
 
 void Flush()
 {
-    if (pending.isEmpty())
+    if (pending.isEmpty() || holdOutput)
         return;
     const bool overProgress = progress.SharesTheOutput();
     if (overProgress)
@@ -283,11 +288,20 @@ void PrepareStreams()
 #endif
 }
 
-void OpenOutput(const QByteArray& native, const QString& shown, const QList<QByteArray>& paths)
+void OpenOutput(const QByteArray& native, const QString& shown, const QList<QByteArray>& paths,
+                Lister::Options* hold)
 {
     if (const std::optional<QString> refused = Lister::RefusedOutput(native, shown, paths))
         UsageError(*refused);
     outputName = shown;
+    if (hold) {
+        hold->output = Lister::OutputWithOtherNames(native);
+        if (hold->output) {
+            holdOutput = true;
+            heldOutput = native;
+            return;
+        }
+    }
 #ifdef Q_OS_WIN
     output = _wfopen(WideName(native).c_str(), L"wb");
 #else
@@ -325,10 +339,10 @@ int main(int argc, char* argv[])
     if (line.paths.isEmpty())
         line.paths << CurrentFolder();
     if (line.output)
-        OpenOutput(*line.output, line.outputText, line.paths);
+        OpenOutput(*line.output, line.outputText, line.paths, &line.options);
 
     // On a terminal, a long run says how far it is, on one line.
-    lineByLine = isatty(fileno(output)) != 0;
+    lineByLine = !holdOutput && isatty(fileno(output)) != 0;
     progress.Start(lineByLine);
     QElapsedTimer clock;
     clock.start();
@@ -351,7 +365,20 @@ int main(int argc, char* argv[])
         progress.Draw(ProgressText(foldersRead, filesRead).toUtf8());
     };
     sinks.stopped = [] { return interrupted.load(); };
+    sinks.outputListed = [&](const QByteArray& path) {
+        progress.Clear();
+        Say(Orvanel::tr("The output “%1” is “%2”, one of the files to be listed.")
+                .arg(outputName, DisplayName(path)) +
+            u' ' + Orvanel::tr("See “orvanel-list --help”."));
+        // Nothing was written; the readers may still be in a read.
+        std::fflush(stderr);
+        std::_Exit(2);
+    };
     const bool whole = Lister::List(line.paths, line.options, sinks);
+    if (holdOutput) {
+        holdOutput = false;
+        OpenOutput(heldOutput, outputName, line.paths, nullptr);
+    }
     Finish();
     progress.Clear();
     if (interrupted.load()) {

@@ -21,6 +21,7 @@ FileRead ReadListedFile(const OpenFolder* folder, QByteArrayView name, const QBy
             file.emplace(*folder, name);
         else
             file.emplace(path);
+        read.identity = file->Identity();
         read.details = ReadHeaderDetails(*file);
     } catch (const Failure& failure) {
         read.error = failure.Message();

@@ -25,6 +25,7 @@ namespace Lister {
 struct FileRead
 {
     HeaderDetails details;
+    OpenFolder::Identity identity;
     QString error;
     bool failed = false;
     // The open found no descriptor free (EMFILE, ENFILE): not the file's

@@ -385,6 +385,18 @@ void ListerTest::outputToAFile()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(),
              QByteArray("A.3DZ\tAY,\"q\"\nb.3dz\tBEE\npart2.3dz\tTWO\npart10.3dz\t=1+1\n"));
+#ifdef Q_OS_UNIX
+    // A file of other names too, none of them listed: written once the walk
+    // is done without meeting it.
+    const QByteArray linked = QFile::encodeName(m_dir.filePath(u"linked.tsv"_s));
+    QCOMPARE(::link(QFile::encodeName(file).constData(), linked.constData()), 0);
+    const Run again = List({u"--no-titles"_s, u"-o"_s, QFile::decodeName(linked), u"tree"_s});
+    QCOMPARE(again.err, QString());
+    QCOMPARE(again.status, 0);
+    QFile both(file);
+    QVERIFY(both.open(QIODevice::ReadOnly));
+    QCOMPARE(both.readAll(), QByteArray("top.3dz\tTOP\n"));
+#endif
 }
 
 #if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
@@ -482,6 +494,9 @@ void ListerTest::theOutputIsNeverAFileListed_data()
     QTest::newRow("the file given, by another name")
         << QStringList{u"-o"_s, u"hard.txt"_s, u"notes.txt"_s}
         << u"The output “hard.txt” is “notes.txt”, one of the files"_s;
+    QTest::newRow("a model by another name, in a folder listed")
+        << QStringList{u"-o"_s, u"other-name.tsv"_s, u"."_s}
+        << u"The output “other-name.tsv” is “./c.3dz”, one of the files"_s;
     QTest::newRow("a link to a model") << QStringList{u"-o"_s, u"listing.tsv"_s, u"."_s}
                                        << u"The output “listing.tsv” is a link to the .3dz file"_s;
 #endif
@@ -503,6 +518,9 @@ void ListerTest::theOutputIsNeverAFileListed()
     const QByteArray link = root + "listing.tsv";
     QCOMPARE(::link(notes.constData(), hard.constData()), 0);
     QCOMPARE(::symlink("b.3dz", link.constData()), 0);
+    const QByteArray model = root + "c.3dz";
+    const QByteArray otherName = root + "other-name.tsv";
+    QCOMPARE(::link(model.constData(), otherName.constData()), 0);
 #endif
     const QMap<QString, QByteArray> before = Contents(dir.path());
     for (const QString& jobs : {u"1"_s, u"32"_s}) {
