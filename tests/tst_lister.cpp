@@ -617,6 +617,12 @@ void ListerTest::threadsRefusedSlowItDown()
     command << u"prlimit"_s << u"--nproc=%1"_s.arg(processes) << QStringLiteral(ORVANEL_LIST)
             << u"--jobs"_s << u"64"_s << dir.path();
     QProcess process;
+    // A sanitizer's leak check at exit needs a thread of its own, which the
+    // limit refuses it as well.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(u"ASAN_OPTIONS"_s,
+                       environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=0"_s);
+    process.setProcessEnvironment(environment);
     process.start(command.takeFirst(), command);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
