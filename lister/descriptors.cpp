@@ -42,60 +42,73 @@ qint64 Descriptors::Available()
 
 bool Descriptors::Take(const std::atomic<bool>& stop)
 {
+    // Without a lock while there is room, as there nearly always is: every
+    // file read passes here.
+    for (qint64 files = m_files.load(); files == 0 || files + m_folders.load() < m_room;)
+        if (m_files.compare_exchange_weak(files, files + 1))
+            return true;
     std::unique_lock lock(m_mutex);
-    m_closed.wait(lock,
-                  [&] { return stop.load() || m_files == 0 || m_files + m_folders < m_room; });
-    if (stop.load())
-        return false;
-    ++m_files;
-    return true;
+    ++m_waiting;
+    bool taken = false;
+    while (!taken && !stop.load()) {
+        qint64 files = m_files.load();
+        taken = (files == 0 || files + m_folders.load() < m_room) &&
+                m_files.compare_exchange_strong(files, files + 1);
+        if (!taken)
+            m_closed.wait(lock);
+    }
+    --m_waiting;
+    return taken;
 }
 
 void Descriptors::Give()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-        --m_files;
-        ++m_closes;
-    }
-    m_closed.notify_all();
+    m_files.fetch_sub(1);
+    Closed();
 }
 
 void Descriptors::FolderOpened()
 {
-    const std::lock_guard lock(m_mutex);
-    ++m_folders;
+    m_folders.fetch_add(1);
 }
 
 void Descriptors::FolderClosed()
 {
-    {
+    m_folders.fetch_sub(1);
+    Closed();
+}
+
+// A waiter counts itself, then looks at the counts, under the mutex; a
+// close changes the counts, then looks for waiters: one always sees the
+// other, and the notice comes under the mutex, after the waiter's look.
+void Descriptors::Closed()
+{
+    m_closes.fetch_add(1);
+    if (m_waiting.load() > 0) {
         const std::lock_guard lock(m_mutex);
-        --m_folders;
-        ++m_closes;
+        m_closed.notify_all();
     }
-    m_closed.notify_all();
 }
 
 qint64 Descriptors::Closes() const
 {
-    const std::lock_guard lock(m_mutex);
-    return m_closes;
+    return m_closes.load();
 }
 
 bool Descriptors::WaitForClose(qint64 closes, const std::atomic<bool>& stop)
 {
     std::unique_lock lock(m_mutex);
+    ++m_waiting;
     // The reader that asks holds its own turn: "another" is one more.
-    m_closed.wait(lock, [&] { return stop.load() || m_closes > closes || m_files <= 1; });
-    return !stop.load() && m_closes > closes;
+    m_closed.wait(lock,
+                  [&] { return stop.load() || m_closes.load() > closes || m_files.load() <= 1; });
+    --m_waiting;
+    return !stop.load() && m_closes.load() > closes;
 }
 
 void Descriptors::Wake()
 {
-    {
-        const std::lock_guard lock(m_mutex);
-    }
+    const std::lock_guard lock(m_mutex);
     m_closed.notify_all();
 }
 

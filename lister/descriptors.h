@@ -44,12 +44,15 @@ public:
     void Wake();
 
 private:
+    void Closed();
+
     const qint64 m_room;
-    mutable std::mutex m_mutex;
+    std::atomic<qint64> m_files{0};
+    std::atomic<qint64> m_folders{0};
+    std::atomic<qint64> m_closes{0};
+    std::atomic<int> m_waiting{0};
+    std::mutex m_mutex;
     std::condition_variable m_closed;
-    qint64 m_files = 0;
-    qint64 m_folders = 0;
-    qint64 m_closes = 0;
 };
 
 } // namespace Lister
