@@ -108,16 +108,16 @@ private:
     QTemporaryDir m_dir;
 };
 
-// A tree of 100 folders of 1,000 files each, for orvanel-list -r.
+// A tree of `folders` folders of `files` files each, for orvanel-list -r.
 class Tree
 {
 public:
-    Tree()
+    Tree(int folders, int files)
     {
-        for (int folder = 0; folder < 100; ++folder) {
-            const QString path = m_dir.filePath(u"f%1"_s.arg(folder, 3, 10, QChar(u'0')));
+        for (int folder = 0; folder < folders; ++folder) {
+            const QString path = m_dir.filePath(u"f%1"_s.arg(folder, 4, 10, QChar(u'0')));
             QDir().mkpath(path);
-            for (int file = 0; file < 1000; ++file) {
+            for (int file = 0; file < files; ++file) {
                 QFile out(QDir(path).filePath(u"m%1.3dz"_s.arg(file, 4, 10, QChar(u'0'))));
                 if (!out.open(QIODevice::WriteOnly) || out.write("xxTPC-TREE-FILE", 15) != 15)
                     qFatal("cannot write the benchmark tree");
@@ -139,7 +139,15 @@ private:
 
 const Tree& TheTree()
 {
-    static const Tree tree;
+    static const Tree tree(100, 1000);
+    return tree;
+}
+
+// Many small folders: what a reader pool sized for large ones must not slow.
+constexpr int smallFolders = 3000;
+const Tree& SmallFolders()
+{
+    static const Tree tree(smallFolders, 2);
     return tree;
 }
 
@@ -274,12 +282,16 @@ void BM_PreCheckedSyscallFloor(benchmark::State& state)
     BM_FloorOf(state, &PreCheckedSyscallFloorScan);
 }
 
-// orvanel-list's work on a folder, or (range(0) 0) on the tree with -r, its
-// output kept in memory, with range(1) jobs.
+// orvanel-list's work on a folder, or with -r on the tree (range(0) 0) or
+// on 3,000 folders of 2 files (range(0) -1), its output kept in memory,
+// with range(1) jobs.
 void BM_List(benchmark::State& state)
 {
-    const bool tree = state.range(0) == 0;
-    const QString path = tree ? TheTree().Path() : FolderOf(int(state.range(0))).Path();
+    const bool small = state.range(0) == -1;
+    const bool tree = state.range(0) == 0 || small;
+    const QString path = small  ? SmallFolders().Path()
+                         : tree ? TheTree().Path()
+                                : FolderOf(int(state.range(0))).Path();
     Lister::Options options;
     options.recursive = tree;
     options.jobs = int(state.range(1));
@@ -293,7 +305,7 @@ void BM_List(benchmark::State& state)
             state.SkipWithError("the lister failed");
         benchmark::DoNotOptimize(out);
     }
-    const qsizetype expected = (tree ? 100000 : state.range(0)) + 1;
+    const qsizetype expected = (small ? 2 * smallFolders : tree ? 100000 : state.range(0)) + 1;
     if (out.count('\n') != expected)
         state.SkipWithError("the lister listed the wrong files");
 }
@@ -679,7 +691,7 @@ BENCHMARK(BM_Floor)->Arg(1024)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_SyscallFloor)->Arg(1024)->Arg(4096)->Arg(largest);
 BENCHMARK(BM_PreCheckedSyscallFloor)->Arg(largest);
 BENCHMARK(BM_Scan)->Arg(1024)->Arg(4096)->Arg(largest)->UseManualTime();
-BENCHMARK(BM_List)->ArgsProduct({{largest, 0}, {1, Lister::Options::defaultJobs}});
+BENCHMARK(BM_List)->ArgsProduct({{largest, 0, -1}, {1, Lister::Options::defaultJobs}});
 BENCHMARK(BM_TreeSyscallFloor);
 BENCHMARK_CAPTURE(BM_Search, one_in_100, keepsOneIn100)->Arg(4096)->Arg(largest);
 BENCHMARK_CAPTURE(BM_Search, every_other, keepsEveryOther)->Arg(4096)->Arg(largest);
@@ -839,6 +851,12 @@ int main(int argc, char** argv)
                     "orvanel-list -r --jobs " + jobs + "/syscall floor, 100 folders of 1000",
                     "BM_List/0/" + jobs, {"BM_TreeSyscallFloor/"}),
          0.70});
+    goals.push_back(
+        {"orvanel-list -r --jobs " + jobs + "/--jobs 1, 3000 x 2",
+         PrintRatio(medians,
+                    "orvanel-list -r --jobs " + jobs + "/--jobs 1, 3000 folders of 2 files",
+                    "BM_List/-1/" + jobs, {"BM_List/-1/1"}),
+         1.0});
     // Cold: the medians of the repetitions' own ratios.
     const auto cold = [&](const std::string& key, const std::string& counter,
                           const std::string& what, double limit) {
