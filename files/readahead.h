@@ -1,11 +1,33 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 
-// Tells the system that the header of the file at `nativePath` (native, as
-// HeaderFile takes it) will be read soon, so that the disk starts on it
-// while other files are read. The file is opened as HeaderFile opens it,
-// checked on its descriptor to be a regular file, advised and closed again
-// at once: nothing is read, and nothing but a regular file is advised. It
-// fails silently, as a hint does. Linux only; elsewhere it does nothing.
-void AdviseReadSoon(const QByteArray& nativePath);
+// Tells the system of files of one folder that a scan will read soon, so
+// that the disk starts on them while other files are read. A hint is an
+// open of its own, made on the scan's thread: it is given only where an
+// open waits on nothing but a disk of this machine. On a network or
+// user-space file system each open is a request to a server, which may
+// answer slowly or never, and the scan reads as it would without hints.
+// Linux only; elsewhere no hint is given.
+class ReadAhead
+{
+public:
+    explicit ReadAhead(QByteArray nativeFolder);
+
+    // Whether the folder is on a file system of this machine's own disks,
+    // where hints are given. The system is asked once, at the first call.
+    bool Local();
+    // Tells of the folder's file `name`: it is opened as HeaderFile opens
+    // it, but never through a link, checked on its descriptor to be a
+    // regular file, advised and closed again at once; nothing is read. It
+    // fails silently, as a hint does.
+    void Advise(QByteArrayView name);
+
+private:
+    enum class Verdict { Unknown, Local, Elsewhere };
+
+    QByteArray m_folder;
+    QByteArray m_path; // one buffer for every file's path
+    Verdict m_verdict = Verdict::Unknown;
+};

@@ -23,7 +23,8 @@ constexpr int columnTwips = 2000;
 // Once a read has had to wait for the disk, the scan tells the system of
 // the file this many rows ahead of each it reads (and, at once, of all up to
 // there), so that the disk has that many requests to answer together
-// instead of one at a time. A folder in memory never gets to that.
+// instead of one at a time. A folder in memory never gets to that, nor does
+// one on a file server, where each hint would be a request of its own.
 constexpr qint32 rowsAhead = 256;
 
 // Empties what a failed scan did not reach: from column 1 of `row` on, or
@@ -125,24 +126,22 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
         const qint32 last = grid.Rows() - 1; // a grid has no fewer than 0 rows
         details->reserve(size_t(last));
         QByteArray path; // one buffer for every file's path
-        QByteArray aheadPath;
-        qint32 advised = 0; // the last row told of; 0 while the disk was not waited on
+        ReadAhead ahead(files.NativePath());
+        qint32 advised = 0; // the last row told of; 0 while no hint is given
         for (row = 1; row <= last; ++row) {
             const qint16 entry =
                 Checked::ToInt16(row - 1, QT_TRANSLATE_NOOP("Orvanel", "The file list index"));
             grid.SetTextMatrix(row, 0, files.List(entry));
             // Told of before this row's file is opened: one file is open at
             // a time, and only files the listing listed are.
-            for (; advised > 0 && advised < std::min(last, row + rowsAhead); ++advised) {
-                SetFullPath(aheadPath, files.NativePath(), files.NativeList(qint16(advised)));
-                AdviseReadSoon(aheadPath);
-            }
+            for (; advised > 0 && advised < std::min(last, row + rowsAhead); ++advised)
+                ahead.Advise(files.NativeList(qint16(advised)));
             SetFullPath(path, files.NativePath(), files.NativeList(entry));
-            const auto read = [&grid, &details, &advised, row](HeaderFile& file) {
+            const auto read = [&grid, &details, &advised, &ahead, row](HeaderFile& file) {
                 const HeaderDetails& read = details->emplace_back(ReadHeaderDetails(file));
                 file.Close();
                 grid.SetTextMatrix(row, 1, HeaderTextOf(read));
-                if (advised == 0 && file.Waited())
+                if (advised == 0 && file.Waited() && ahead.Local())
                     advised = row + 1; // the next row is read at once anyway
             };
             if (open) {

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -335,6 +336,75 @@ private:
     int m_fd;
     QString m_error;
 };
+
+// Counts the opens of each entry of a folder, by name, as the kernel reports
+// them through inotify from the moment it is made. Error() says why it
+// cannot count.
+class EntryOpens
+{
+public:
+    explicit EntryOpens(const QByteArray& folder) : m_fd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        // Closes are watched too, so that no two opens of one file are
+        // folded into one event.
+        if (m_fd == -1 ||
+            ::inotify_add_watch(m_fd, folder.constData(), IN_OPEN | IN_CLOSE_NOWRITE) == -1)
+            m_error = SystemErrorText(errno);
+    }
+    ~EntryOpens()
+    {
+        if (m_fd != -1)
+            ::close(m_fd);
+    }
+    Q_DISABLE_COPY_MOVE(EntryOpens)
+
+    const QString& Error() const { return m_error; }
+    // The opens of each entry since the last call; "overflow" counts once
+    // when the kernel dropped events.
+    QHash<QByteArray, int> Counts()
+    {
+        QHash<QByteArray, int> opens;
+        alignas(inotify_event) char buffer[16384];
+        for (ssize_t got = 0; (got = ::read(m_fd, buffer, sizeof buffer)) > 0;) {
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (event->mask & IN_Q_OVERFLOW)
+                    ++opens[QByteArrayLiteral("overflow")];
+                else if ((event->mask & IN_OPEN) && event->len > 0)
+                    ++opens[QByteArray(event->name)];
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return opens;
+    }
+
+private:
+    int m_fd;
+    QString m_error;
+};
+
+// Writes the files of a folder to the disk and asks the system to drop them
+// from memory, so that the next read of each waits for the disk. A file
+// system in memory keeps them all the same: a test that needs the wait
+// checks for it.
+[[nodiscard]] inline bool Evict(const QByteArray& folder)
+{
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return false;
+    bool dropped = ::syncfs(::dirfd(dir)) == 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const int fd = ::openat(::dirfd(dir), entry->d_name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (fd == -1) {
+            dropped = false;
+            continue;
+        }
+        dropped = ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 && dropped;
+        ::close(fd);
+    }
+    ::closedir(dir);
+    return dropped;
+}
 
 // A write lease on a file, as a Samba or NFS server holds one on a file a
 // client has open: an open of the file by anyone else answers EWOULDBLOCK

@@ -19,6 +19,11 @@
 #include <algorithm>
 #include <chrono>
 
+#ifdef Q_OS_LINUX
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -34,6 +39,51 @@ struct Table
 using Fixture::Cells;
 using Fixture::Populate;
 using Fixture::titles;
+
+// The name and header field of the files of a counted folder.
+QString CountedName(int i)
+{
+    return u"f%1.3dz"_s.arg(i, 3, 10, QChar(u'0'));
+}
+
+QString CountedField(int i)
+{
+    return u"TPC-%1"_s.arg(i, 3, 10, QChar(u'0'));
+}
+
+#ifdef Q_OS_LINUX
+// A folder of `count` files f000.3dz, ... on this machine's disk, out of
+// memory, so that the scan's first read waits for the disk: empty, with the
+// reason in `problem`, where the temporary folder cannot give one.
+QByteArray ColdFolder(const QTemporaryDir& dir, int count, QString& problem)
+{
+    QByteArray folder = Fixture::Native(dir.path());
+    struct statfs fileSystem
+    {
+    };
+    if (::statfs(folder.constData(), &fileSystem) != 0 ||
+        (fileSystem.f_type != EXT4_SUPER_MAGIC && fileSystem.f_type != XFS_SUPER_MAGIC &&
+         fileSystem.f_type != BTRFS_SUPER_MAGIC)) {
+        problem = u"the temporary folder is not on ext4, XFS or Btrfs"_s;
+        return {};
+    }
+    QList<std::pair<QByteArray, QByteArray>> files{{"probe.txt", "PROBE"}};
+    for (int i = 0; i < count; ++i)
+        files.append({CountedName(i).toLatin1(), CountedField(i).toLatin1()});
+    if (!Populate(dir.path(), files) || !Fixture::Evict(folder)) {
+        problem = u"the files could not be made and written out"_s;
+        return {};
+    }
+    HeaderFile probe(Fixture::Join(folder, "probe.txt"));
+    char byte = 0;
+    probe.ReadAt(0, &byte, 1);
+    if (!probe.Waited()) {
+        problem = u"reads in the temporary folder do not wait for its disk"_s;
+        return {};
+    }
+    return folder;
+}
+#endif
 
 } // namespace
 
@@ -51,7 +101,9 @@ private Q_SLOTS:
     void failureInTheMiddle_data();
     void failureInTheMiddle();
     void countOverflowBeforeRowsAreWritten();
-    void aScanThatWaitsForTheDiskStaysInItsRules();
+    void aScanThatWaitsForALocalDiskTellsOfFilesAhead();
+    void aLinkToAFileServerIsNotFollowedAhead();
+    void aScanOfAFileServerOpensNothingAhead();
 };
 
 void HeaderTableTest::prepareTable()
@@ -300,12 +352,81 @@ void HeaderTableTest::countOverflowBeforeRowsAreWritten()
     QCOMPARE(table.grid.model()->rowCount(), 0);
 }
 
-QTEST_MAIN(HeaderTableTest)
-// A folder whose files are slow to read, as a cold disk or a file server
-// is, with a file that fails in the middle: the scan tells the system of
-// files ahead of the one it reads, and still holds one file open at a
-// time, opens only listed files, and reads none past the row it stops at.
-void HeaderTableTest::aScanThatWaitsForTheDiskStaysInItsRules()
+// A folder on this machine's disk whose files are not in memory: once a
+// read has waited, the scan tells the system of the files ahead of the one
+// it reads, each opened once to be told of before it is read.
+void HeaderTableTest::aScanThatWaitsForALocalDiskTellsOfFilesAhead()
+{
+#ifdef Q_OS_LINUX
+    constexpr int count = 300;
+    QTemporaryDir dir;
+    QString problem;
+    const QByteArray folder = ColdFolder(dir, count, problem);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(problem));
+    QList<QStringList> expected{titles};
+    for (int i = 0; i < count; ++i)
+        expected.append({CountedName(i), CountedField(i)});
+    Fixture::EntryOpens opens(folder);
+    if (!opens.Error().isEmpty())
+        QSKIP(qPrintable(opens.Error()));
+
+    Table table;
+    table.files.SetNativePath(folder);
+    const int before = Fixture::OpenDescriptors();
+    ShowHeaders(table.grid, table.files, table.standardRowHeight);
+    QCOMPARE(Cells(table.grid), expected);
+    // The first file's read waited, the second is read at once after it,
+    // and each later one was told of first.
+    const QHash<QByteArray, int> seen = opens.Counts();
+    QVERIFY(!seen.contains("overflow"));
+    for (int i = 0; i < count; ++i)
+        QVERIFY2(seen.value(CountedName(i).toLatin1()) == (i < 2 ? 1 : 2),
+                 qPrintable(u"%1 opened %2 times"_s.arg(CountedName(i))
+                                .arg(seen.value(CountedName(i).toLatin1()))));
+    ORVANEL_CHECK_NO_DESCRIPTOR_LEFT(before);
+#else
+    QSKIP("files are told of ahead on Linux alone");
+#endif
+}
+
+// A link on the local disk to a file on a file server (the tests' FUSE file
+// system) is not followed to be told of: the server sees the file's own
+// open alone.
+void HeaderTableTest::aLinkToAFileServerIsNotFollowedAhead()
+{
+#if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
+    constexpr int count = 300;
+    constexpr int linked = 150;
+    QTemporaryDir dir;
+    QString problem;
+    const QByteArray folder = ColdFolder(dir, count, problem);
+    if (folder.isEmpty())
+        QSKIP(qPrintable(problem));
+    const Fixture::TestFs fs({1, -1, -1, std::chrono::microseconds(0)});
+    if (!fs.Error().isEmpty())
+        QSKIP(qPrintable(fs.Error()));
+    const QByteArray link = Fixture::Join(folder, CountedName(linked).toLatin1());
+    QVERIFY(QFile::remove(QFile::decodeName(link)));
+    QVERIFY(QFile::link(fs.Path() + u"/f000.3dz"_s, QFile::decodeName(link)));
+
+    Table table;
+    table.files.SetNativePath(folder);
+    ShowHeaders(table.grid, table.files, table.standardRowHeight);
+    QCOMPARE(table.grid.TextMatrix(linked + 1, 1), u"TPC-000"_s);
+    QCOMPARE(table.grid.TextMatrix(count, 1), CountedField(count - 1));
+    QCOMPARE(fs.Seen().opened, QList<int>{0});
+#else
+    QSKIP("needs the tests' FUSE file system");
+#endif
+}
+
+// A folder on a file server (the tests' FUSE file system) whose reads wait,
+// with a file that fails in the middle. No file is told of ahead: each such
+// open would be a request the scan waits for, to a server that may answer
+// slowly or never. The server sees no open past the failing file, one file
+// open at a time, and no read past it.
+void HeaderTableTest::aScanOfAFileServerOpensNothingAhead()
 {
 #if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
     constexpr int count = 200;
@@ -319,28 +440,30 @@ void HeaderTableTest::aScanThatWaitsForTheDiskStaysInItsRules()
                              ShowHeaders(table.grid, table.files, table.standardRowHeight));
     QList<QStringList> expected{titles};
     for (int i = 0; i < failing; ++i)
-        expected.append(
-            {u"f%1.3dz"_s.arg(i, 3, 10, QChar(u'0')), u"TPC-%1"_s.arg(i, 3, 10, QChar(u'0'))});
-    expected.append({u"f%1.3dz"_s.arg(failing, 3, 10, QChar(u'0')), QString()});
+        expected.append({CountedName(i), CountedField(i)});
+    expected.append({CountedName(failing), QString()});
     for (int i = failing + 1; i < count; ++i)
         expected.append({QString(), QString()});
     QCOMPARE(Cells(table.grid), expected);
     QCOMPARE(table.grid.FailedRow(), failing + 1);
 
     const Fixture::TestFs::Stats seen = fs.Seen();
-    QCOMPARE(seen.mostOpen, 1);
-    QList<int> read = seen.read;
-    std::sort(read.begin(), read.end());
     QList<int> upToTheFailure;
     for (int i = 0; i <= failing; ++i)
         upToTheFailure << i;
-    QCOMPARE(read, upToTheFailure);
-    // Files past the failure were opened to be told of, each as listed.
-    const int furthest = *std::max_element(seen.opened.begin(), seen.opened.end());
-    QVERIFY2(furthest > failing && furthest < count, qPrintable(QString::number(furthest)));
+    QCOMPARE(seen.mostOpen, 1);
+    QCOMPARE(seen.opened, upToTheFailure);
+    QCOMPARE(seen.read, upToTheFailure);
+    // Its reads wait, as a server's do: on a local disk the scan would have
+    // told of the files ahead.
+    HeaderFile first(Fixture::Join(Fixture::Native(fs.Path()), "f000.3dz"));
+    char byte = 0;
+    first.ReadAt(2, &byte, 1);
+    QVERIFY(first.Waited());
 #else
     QSKIP("needs the tests' FUSE file system");
 #endif
 }
 
+QTEST_MAIN(HeaderTableTest)
 #include "tst_headertable.moc"

@@ -1,0 +1,86 @@
+#include "readahead.h"
+
+#include "interrupted.h"
+#include "paths.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace {
+
+// File systems that live on a block device, whose opens wait for that disk
+// alone. Left out on purpose: NFS, SMB, Ceph, 9P and every FUSE file
+// system (each open is a request to a server or a program), overlays and
+// stacked file systems (whose layers can be any of those), and cluster file
+// systems such as OCFS2 and GFS2 (whose opens wait for the other nodes).
+constexpr unsigned long localDiskFileSystems[] = {
+    EXT4_SUPER_MAGIC, // also ext2 and ext3
+    XFS_SUPER_MAGIC,
+    BTRFS_SUPER_MAGIC,
+    F2FS_SUPER_MAGIC,
+    0x3153464a, // JFS
+    REISERFS_SUPER_MAGIC,
+    NILFS_SUPER_MAGIC,
+    0xca451a4e, // bcachefs
+    0x2fc12fc1, // ZFS
+    MSDOS_SUPER_MAGIC,
+    EXFAT_SUPER_MAGIC,
+    0x7366746e, // NTFS, the kernel's own driver
+    0x482b,     // HFS+
+    ISOFS_SUPER_MAGIC,
+    UDF_SUPER_MAGIC,
+    SQUASHFS_MAGIC,
+    0xe0f5e1e2, // EROFS
+};
+
+bool OnLocalDisk(const QByteArray& nativeFolder)
+{
+    struct statfs status
+    {
+    };
+    if (RetryInterrupted([&] { return ::statfs(nativeFolder.constData(), &status); }) != 0)
+        return false;
+    const auto type = static_cast<unsigned long>(status.f_type) & 0xffffffffu;
+    return std::find(std::begin(localDiskFileSystems), std::end(localDiskFileSystems), type) !=
+           std::end(localDiskFileSystems);
+}
+
+} // namespace
+
+ReadAhead::ReadAhead(QByteArray nativeFolder) : m_folder(std::move(nativeFolder)) {}
+
+bool ReadAhead::Local()
+{
+    if (m_verdict == Verdict::Unknown)
+        m_verdict = OnLocalDisk(m_folder) ? Verdict::Local : Verdict::Elsewhere;
+    return m_verdict == Verdict::Local;
+}
+
+void ReadAhead::Advise(QByteArrayView name)
+{
+    if (!Local())
+        return;
+    SetFullPath(m_path, m_folder, name);
+    // Without waiting for a FIFO's writer or a lease's break: a file that
+    // does not open at once is not worth a hint. A link could lead to any
+    // other file system, and is left to the file's own open.
+    const int fd = RetryInterrupted([&] {
+        return ::open(m_path.constData(),
+                      O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+    });
+    if (fd == -1)
+        return;
+    struct stat status
+    {
+    };
+    // The first page holds the header.
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+        ::posix_fadvise(fd, 0, 4096, POSIX_FADV_WILLNEED);
+    ::close(fd);
+}
