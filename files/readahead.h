@@ -20,9 +20,10 @@ public:
     bool Local();
     // Tells of the folder's file `name`: it is opened as HeaderFile opens
     // it, but never through a link, checked on its descriptor to be a
-    // regular file, advised and closed again at once; nothing is read. It
-    // fails silently, as a hint does.
-    void Advise(QByteArrayView name);
+    // regular file, advised and closed again at once; nothing is read.
+    // False when it could not be told of: it did not open (a link does not),
+    // or is not a regular file. Its own open is then the one that says why.
+    bool Advise(QByteArrayView name);
 
 private:
     enum class Verdict { Unknown, Local, Elsewhere };

@@ -62,10 +62,10 @@ bool ReadAhead::Local()
     return m_verdict == Verdict::Local;
 }
 
-void ReadAhead::Advise(QByteArrayView name)
+bool ReadAhead::Advise(QByteArrayView name)
 {
     if (!Local())
-        return;
+        return false;
     SetFullPath(m_path, m_folder, name);
     // Without waiting for a FIFO's writer or a lease's break: a file that
     // does not open at once is not worth a hint. A link could lead to any
@@ -75,12 +75,14 @@ void ReadAhead::Advise(QByteArrayView name)
                       O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
     });
     if (fd == -1)
-        return;
+        return false;
     struct stat status
     {
     };
+    const bool regular = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     // The first page holds the header.
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode))
+    if (regular)
         ::posix_fadvise(fd, 0, 4096, POSIX_FADV_WILLNEED);
     ::close(fd);
+    return regular;
 }

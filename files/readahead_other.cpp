@@ -9,4 +9,7 @@ bool ReadAhead::Local()
     return false;
 }
 
-void ReadAhead::Advise(QByteArrayView) {}
+bool ReadAhead::Advise(QByteArrayView)
+{
+    return false;
+}

@@ -128,14 +128,24 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
         QByteArray path; // one buffer for every file's path
         ReadAhead ahead(files.NativePath());
         qint32 advised = 0; // the last row told of; 0 while no hint is given
+        // A row that could not be told of: the scan may stop there, so no
+        // row past it is told of before its own open has gone through.
+        qint32 untold = 0;
         for (row = 1; row <= last; ++row) {
             const qint16 entry =
                 Checked::ToInt16(row - 1, QT_TRANSLATE_NOOP("Orvanel", "The file list index"));
             grid.SetTextMatrix(row, 0, files.List(entry));
             // Told of before this row's file is opened: one file is open at
             // a time, and only files the listing listed are.
-            for (; advised > 0 && advised < std::min(last, row + rowsAhead); ++advised)
-                ahead.Advise(files.NativeList(qint16(advised)));
+            if (advised > 0 && untold < row) {
+                advised = std::max(advised, row); // no hint for the row read now
+                for (; advised < std::min(last, row + rowsAhead); ++advised) {
+                    if (!ahead.Advise(files.NativeList(qint16(advised)))) {
+                        untold = advised + 1;
+                        break;
+                    }
+                }
+            }
             SetFullPath(path, files.NativePath(), files.NativeList(entry));
             const auto read = [&grid, &details, &advised, &ahead, row](HeaderFile& file) {
                 const HeaderDetails& read = details->emplace_back(ReadHeaderDetails(file));

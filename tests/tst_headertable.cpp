@@ -101,6 +101,7 @@ private Q_SLOTS:
     void failureInTheMiddle_data();
     void failureInTheMiddle();
     void countOverflowBeforeRowsAreWritten();
+    void aScanThatWaitsForALocalDiskTellsOfFilesAhead_data();
     void aScanThatWaitsForALocalDiskTellsOfFilesAhead();
     void aLinkToAFileServerIsNotFollowedAhead();
     void aScanOfAFileServerOpensNothingAhead();
@@ -352,21 +353,43 @@ void HeaderTableTest::countOverflowBeforeRowsAreWritten()
     QCOMPARE(table.grid.model()->rowCount(), 0);
 }
 
+void HeaderTableTest::aScanThatWaitsForALocalDiskTellsOfFilesAhead_data()
+{
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("every file there") << QString() << QString();
+    QTest::newRow("a file ahead removed") << u"gone"_s << Fixture::MissingFileReason();
+    QTest::newRow("a file ahead replaced by a folder")
+        << u"folder"_s << u"it is a folder, not a file"_s;
+    QTest::newRow("a file ahead replaced by a FIFO") << u"fifo"_s << u"it is not a regular file"_s;
+}
+
 // A folder on this machine's disk whose files are not in memory: once a
 // read has waited, the scan tells the system of the files ahead of the one
-// it reads, each opened once to be told of before it is read.
+// it reads, each opened once to be told of before it is read. A file ahead
+// that cannot be told of may be where the scan stops: no file past it is
+// told of, and its own open says why the scan stops there.
 void HeaderTableTest::aScanThatWaitsForALocalDiskTellsOfFilesAhead()
 {
 #ifdef Q_OS_LINUX
+    QFETCH(QString, replacement);
+    QFETCH(QString, reason);
     constexpr int count = 300;
+    constexpr int victim = 150;
     QTemporaryDir dir;
     QString problem;
     const QByteArray folder = ColdFolder(dir, count, problem);
     if (folder.isEmpty())
         QSKIP(qPrintable(problem));
-    QList<QStringList> expected{titles};
-    for (int i = 0; i < count; ++i)
-        expected.append({CountedName(i), CountedField(i)});
+    const QString victimPath = QDir(dir.path()).filePath(CountedName(victim));
+    // Taken away as the first file is opened, after the listing and before
+    // the first hint.
+    const FileOpener open = Fixture::Opener([&](const QByteArray& path) {
+        if (replacement.isEmpty() || !path.endsWith(CountedName(0).toLatin1()))
+            return;
+        QVERIFY(QFile::remove(victimPath));
+        QVERIFY(Fixture::MakeEntry(victimPath, replacement));
+    });
     Fixture::EntryOpens opens(folder);
     if (!opens.Error().isEmpty())
         QSKIP(qPrintable(opens.Error()));
@@ -374,16 +397,40 @@ void HeaderTableTest::aScanThatWaitsForALocalDiskTellsOfFilesAhead()
     Table table;
     table.files.SetNativePath(folder);
     const int before = Fixture::OpenDescriptors();
-    ShowHeaders(table.grid, table.files, table.standardRowHeight);
+    QString tableSays;
+    const int stop = replacement.isEmpty() ? count : victim;
+    try {
+        ShowHeaders(table.grid, table.files, table.standardRowHeight, tableSays, open);
+        QVERIFY2(replacement.isEmpty(), "the scan went through a file that was gone");
+    } catch (const Failure& failure) {
+        QVERIFY2(!replacement.isEmpty(), qPrintable(failure.Message()));
+        QVERIFY2(failure.Message().startsWith(
+                     u"Cannot open “%1”: %2. "_s.arg(Fixture::Shown(victimPath), reason)),
+                 qPrintable(failure.Message()));
+        QCOMPARE(table.grid.FailedRow(), victim + 1);
+    }
+    QList<QStringList> expected{titles};
+    for (int i = 0; i < stop; ++i)
+        expected.append({CountedName(i), CountedField(i)});
+    if (stop < count)
+        expected.append({CountedName(stop), QString()});
+    for (int i = stop + 1; i < count; ++i)
+        expected.append({QString(), QString()});
     QCOMPARE(Cells(table.grid), expected);
     // The first file's read waited, the second is read at once after it,
-    // and each later one was told of first.
+    // and each later one up to the stop was told of first; none past it was
+    // opened at all.
     const QHash<QByteArray, int> seen = opens.Counts();
     QVERIFY(!seen.contains("overflow"));
-    for (int i = 0; i < count; ++i)
-        QVERIFY2(seen.value(CountedName(i).toLatin1()) == (i < 2 ? 1 : 2),
-                 qPrintable(u"%1 opened %2 times"_s.arg(CountedName(i))
-                                .arg(seen.value(CountedName(i).toLatin1()))));
+    for (int i = 0; i < count; ++i) {
+        if (i == stop)
+            continue;
+        const int opened = seen.value(CountedName(i).toLatin1());
+        QVERIFY2(opened == (i > stop ? 0
+                            : i < 2  ? 1
+                                     : 2),
+                 qPrintable(u"%1 opened %2 times"_s.arg(CountedName(i)).arg(opened)));
+    }
     ORVANEL_CHECK_NO_DESCRIPTOR_LEFT(before);
 #else
     QSKIP("files are told of ahead on Linux alone");
@@ -392,7 +439,8 @@ void HeaderTableTest::aScanThatWaitsForALocalDiskTellsOfFilesAhead()
 
 // A link on the local disk to a file on a file server (the tests' FUSE file
 // system) is not followed to be told of: the server sees the file's own
-// open alone.
+// open alone. Once that open has gone through, files past the link are told
+// of again.
 void HeaderTableTest::aLinkToAFileServerIsNotFollowedAhead()
 {
 #if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
@@ -410,12 +458,17 @@ void HeaderTableTest::aLinkToAFileServerIsNotFollowedAhead()
     QVERIFY(QFile::remove(QFile::decodeName(link)));
     QVERIFY(QFile::link(fs.Path() + u"/f000.3dz"_s, QFile::decodeName(link)));
 
+    Fixture::EntryOpens opens(folder);
+    if (!opens.Error().isEmpty())
+        QSKIP(qPrintable(opens.Error()));
+
     Table table;
     table.files.SetNativePath(folder);
     ShowHeaders(table.grid, table.files, table.standardRowHeight);
     QCOMPARE(table.grid.TextMatrix(linked + 1, 1), u"TPC-000"_s);
     QCOMPARE(table.grid.TextMatrix(count, 1), CountedField(count - 1));
     QCOMPARE(fs.Seen().opened, QList<int>{0});
+    QCOMPARE(opens.Counts().value(CountedName(count - 1).toLatin1()), 2);
 #else
     QSKIP("needs the tests' FUSE file system");
 #endif
