@@ -41,12 +41,12 @@ using Fixture::Populate;
 using Fixture::titles;
 
 // The name and header field of the files of a counted folder.
-QString CountedName(int i)
+[[maybe_unused]] QString CountedName(int i)
 {
     return u"f%1.3dz"_s.arg(i, 3, 10, QChar(u'0'));
 }
 
-QString CountedField(int i)
+[[maybe_unused]] QString CountedField(int i)
 {
     return u"TPC-%1"_s.arg(i, 3, 10, QChar(u'0'));
 }
