@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "dirlist.h"
+#include "elidedtext.h"
 #include "failure.h"
 #include "filelistbox.h"
 #include "folderlisting.h"
@@ -21,7 +22,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
-#include <QTextBoundaryFinder>
 #include <QTimer>
 #include <QWindow>
 
@@ -33,23 +33,6 @@ namespace {
 
 // The most characters of a path that a message's sentence shows.
 constexpr qsizetype longestShownPath = 80;
-
-// `text` with its middle left out for an ellipsis, about `longest` units
-// long, cut only between whole characters (grapheme clusters): an emoji or
-// a letter with its accents is never cut in two.
-QString ElidedMiddle(const QString& text, qsizetype longest)
-{
-    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype half = longest / 2;
-    boundaries.setPosition(half);
-    const qsizetype headEnd = boundaries.isAtBoundary() ? half : boundaries.toPreviousBoundary();
-    boundaries.setPosition(text.size() - half);
-    const qsizetype tailStart =
-        boundaries.isAtBoundary() ? text.size() - half : boundaries.toNextBoundary();
-    if (headEnd < 0 || tailStart < 0 || tailStart <= headEnd)
-        return text;
-    return text.left(headEnd) + u'…' + text.mid(tailStart);
-}
 
 template <typename Control>
 Control* Place(Control* control, const QString& name, int left, int top, int width, int height,
