@@ -26,21 +26,76 @@ bool NeedsMark(char32_t c)
            c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
+// A byte that is not part of valid UTF-8, kept apart from the characters.
+constexpr char32_t strayByte = 0x110000;
+
+bool IsHexDigit(char32_t c)
+{
+    return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F');
+}
+
+// Whether the characters from `at` on read as what follows the backslash of
+// a mark: xHH or u{H…}.
+bool ReadsAsMark(const QList<uint>& codes, qsizetype at)
+{
+    const auto code = [&codes](qsizetype i) { return i < codes.size() ? char32_t(codes[i]) : 0; };
+    if (code(at) == u'x')
+        return IsHexDigit(code(at + 1)) && IsHexDigit(code(at + 2));
+    if (code(at) != u'u' || code(at + 1) != u'{' || !IsHexDigit(code(at + 2)))
+        return false;
+    qsizetype end = at + 2;
+    while (IsHexDigit(code(end)))
+        ++end;
+    return code(end) == u'}';
+}
+
+// `\xHH` for a C0 control, DEL or a stray byte, `\u{HHHH}` for any other
+// character: forms that every font draws.
 QString Mark(char32_t c)
 {
-    switch (c) {
-    case u'\t':
-        return u"\\t"_s;
-    case u'\n':
-        return u"\\n"_s;
-    case u'\r':
-        return u"\\r"_s;
-    default:
-        break;
+    if (c >= strayByte || c < 0x20 || c == 0x7F) {
+        const uint byte = c >= strayByte ? uint(c - strayByte) : uint(c);
+        return u"\\x"_s + QString::number(byte, 16).toUpper().rightJustified(2, u'0');
     }
-    if (c < 0x20 || c == 0x7F)
-        return u"\\x"_s + QString::number(uint(c), 16).toUpper().rightJustified(2, u'0');
     return u"\\u{"_s + QString::number(uint(c), 16).toUpper().rightJustified(4, u'0') + u'}';
+}
+
+// The length of the UTF-8 sequence at the start of `bytes`, or 0 where a
+// stray byte starts it.
+qsizetype SequenceLength(QByteArrayView bytes)
+{
+    for (qsizetype length = 1; length <= std::min<qsizetype>(4, bytes.size()); ++length)
+        if (bytes.first(length).isValidUtf8())
+            return length;
+    return 0;
+}
+
+// The characters as shown: each that needs it, and each stray byte, as its
+// mark; a backslash that would read as the start of a mark is doubled, so
+// that the text shown maps back to exactly one name.
+QString Shown(const QList<uint>& codes)
+{
+    QString shown;
+    shown.reserve(codes.size() + 8);
+    qsizetype backslashes = 0;
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        const char32_t c = codes[i];
+        if (c == u'\\') {
+            ++backslashes;
+            continue;
+        }
+        const bool mark = c >= strayByte || NeedsMark(c);
+        if (backslashes > 0) {
+            shown += QString((mark || ReadsAsMark(codes, i) ? 2 : 1) * backslashes, u'\\');
+            backslashes = 0;
+        }
+        if (mark)
+            shown += Mark(c);
+        else
+            shown += QStringView(QChar::fromUcs4(c));
+    }
+    shown += QString(backslashes, u'\\');
+    return shown;
 }
 
 } // namespace
@@ -54,17 +109,9 @@ QString DecodedName(QByteArrayView native)
 QString VisibleText(const QString& text)
 {
     const QList<uint> codes = text.toUcs4();
-    if (std::none_of(codes.begin(), codes.end(), [](uint c) { return NeedsMark(c); }))
+    if (std::none_of(codes.begin(), codes.end(), [](uint c) { return NeedsMark(c) || c == u'\\'; }))
         return text;
-    QString shown;
-    shown.reserve(text.size() + 8);
-    for (const uint c : codes) {
-        if (NeedsMark(c))
-            shown += Mark(c);
-        else
-            shown += QStringView(QChar::fromUcs4(c));
-    }
-    return shown;
+    return Shown(codes);
 }
 
 bool IsAscii(QByteArrayView native)
@@ -76,9 +123,25 @@ bool IsAscii(QByteArrayView native)
 QString DisplayName(QByteArrayView native)
 {
     // Nearly every name is printable ASCII, which shows as it is.
-    if (std::all_of(native.begin(), native.end(), [](char c) { return c >= 0x20 && c < 0x7F; }))
+    if (std::all_of(native.begin(), native.end(),
+                    [](char c) { return c >= 0x20 && c < 0x7F && c != '\\'; }))
         return QString::fromLatin1(native);
-    return VisibleText(DecodedName(native));
+    if (native.isValidUtf8())
+        return VisibleText(DecodedName(native));
+    // A byte that is not part of valid UTF-8 shows by its value: decoded, it
+    // would be U+FFFD, as every other such byte.
+    QList<uint> codes;
+    codes.reserve(native.size());
+    for (qsizetype at = 0; at < native.size();) {
+        const qsizetype length = SequenceLength(native.sliced(at));
+        if (length == 0) {
+            codes.push_back(strayByte + uint(uchar(native[at++])));
+            continue;
+        }
+        codes.append(QString::fromUtf8(native.sliced(at, length)).toUcs4());
+        at += length;
+    }
+    return Shown(codes);
 }
 
 QByteArray NativeName(const QString& display)

@@ -20,15 +20,18 @@ QString DecodedName(QByteArrayView native);
 bool IsAscii(QByteArrayView native);
 
 // The text shown for a native name or path: its decoded text with every
-// character that would hide or rearrange what the user reads made visible.
+// character that would hide or rearrange what the user reads made visible,
+// and each byte that is not part of valid UTF-8 shown as `\xHH`. Two
+// different names never show alike.
 QString DisplayName(QByteArrayView native);
 
 // `text` with every character that draws nothing, breaks the line or
-// reorders text written out in a form every font draws: `\t`, `\n`, `\r`,
-// `\x1B` for the other C0 controls and DEL, `\u{200B}` for C1 controls,
-// format characters (Cf), U+2028, U+2029 and the other default-ignorable
-// characters. A name then shows what is on disk, and two names that differ
-// only in such characters look different.
+// reorders text written out in a form every font draws: `\xHH` for the C0
+// controls and DEL, `\u{HHHH}` for C1 controls, format characters (Cf),
+// U+2028, U+2029 and the other default-ignorable characters. A backslash
+// that would read as the start of such a form is shown doubled. A name then
+// shows what is on disk, and two names that differ only in such characters
+// look different.
 QString VisibleText(const QString& text);
 
 // The native form of a name or path typed as text.

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void extendedPath();
     void visibleText_data();
     void visibleText();
+    void displayName_data();
+    void displayName();
 };
 
 void PathsTest::folderTrail_data()
@@ -162,7 +164,7 @@ void PathsTest::visibleText_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("plain and accented letters stay") << u"église_1.3dz"_s << u"église_1.3dz"_s;
     QTest::newRow("emoji stays") << u"\U0001F600.3dz"_s << u"\U0001F600.3dz"_s;
-    QTest::newRow("tab, line feed, carriage return") << u"a\tb\nc\rd"_s << u"a\\tb\\nc\\rd"_s;
+    QTest::newRow("tab, line feed, carriage return") << u"a\tb\nc\rd"_s << u"a\\x09b\\x0Ac\\x0Dd"_s;
     QTest::newRow("other C0 controls and DEL") << u"\x01\x1B\x7F"_s << u"\\x01\\x1B\\x7F"_s;
     QTest::newRow("C1 control") << u"a\u0085b"_s << u"a\\u{0085}b"_s;
     QTest::newRow("reordering") << u"evil\u202Ezdz.exe"_s << u"evil\\u{202E}zdz.exe"_s;
@@ -175,6 +177,40 @@ void PathsTest::visibleText_data()
     QTest::newRow("other default-ignorables")
         << u"\u034F\u3164\uFE0F"_s << u"\\u{034F}\\u{3164}\\u{FE0F}"_s;
     QTest::newRow("tag character beyond the BMP") << u"a\U000E0041"_s << u"a\\u{E0041}"_s;
+    QTest::newRow("a backslash that would start a mark is doubled")
+        << u"a\\x41\\u{41}.3dz"_s << u"a\\\\x41\\\\u{41}.3dz"_s;
+    QTest::newRow("backslashes before a mark are doubled") << u"a\\\\\t"_s << u"a\\\\\\\\\\x09"_s;
+    QTest::newRow("other backslashes stay")
+        << u"C:\\temp\\new\\x4\\xab\\u{}\\"_s << u"C:\\temp\\new\\x4\\xab\\u{}\\"_s;
+}
+
+void PathsTest::displayName_data()
+{
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("printable ASCII") << QByteArray("a b.3dz") << u"a b.3dz"_s;
+    QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9.3dz") << u"café.3dz"_s;
+    QTest::newRow("control") << QByteArray("a\x1b.3dz") << u"a\\x1B.3dz"_s;
+    QTest::newRow("bytes that are not UTF-8 by their value")
+        << QByteArray("caf\xe9\xff.3dz") << u"caf\\xE9\\xFF.3dz"_s;
+    QTest::newRow("U+FFFD itself stays") << QByteArray("\xef\xbf\xbd") << u"\uFFFD"_s;
+    QTest::newRow("a surrogate's bytes") << QByteArray("\xed\xa0\x80") << u"\\xED\\xA0\\x80"_s;
+    QTest::newRow("an overlong form") << QByteArray("\xc0\xaf") << u"\\xC0\\xAF"_s;
+    QTest::newRow("a sequence cut short, then a letter") << QByteArray("\xe2\x82"
+                                                                       "a\xe2\x82\xac")
+                                                         << u"\\xE2\\x82a€"_s;
+    QTest::newRow("a backslash before a stray byte") << QByteArray("\\\xff") << u"\\\\\\xFF"_s;
+    QTest::newRow("a backslash that would read as a mark")
+        << QByteArray("a\\xFF.3dz") << u"a\\\\xFF.3dz"_s;
+}
+
+// Each name shows as exactly one text: a name of the bytes that another
+// name's marks spell out shows differently.
+void PathsTest::displayName()
+{
+    QFETCH(QByteArray, name);
+    QFETCH(QString, shown);
+    QCOMPARE(DisplayName(name), shown);
 }
 
 // Every character that draws nothing or breaks the line shows in a form

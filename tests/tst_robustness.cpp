@@ -85,8 +85,8 @@ QList<OddFile> OddFiles()
         {"\xc3\x86r\xc3\xb8sk\xc3\xb8"
          "bing caf\xc3\xa9.3dz",
          Fixture::HeaderFileBytes("letters"), u"Ærøskøbing café.3dz"_s, u"letters"_s},
-        {"not utf-8 \xff\xfe.3dz", Fixture::HeaderFileBytes("bytes"),
-         u"not utf-8 \uFFFD\uFFFD.3dz"_s, u"bytes"_s},
+        {"not utf-8 \xff\xfe.3dz", Fixture::HeaderFileBytes("bytes"), u"not utf-8 \\xFF\\xFE.3dz"_s,
+         u"bytes"_s},
     };
     // Every ASCII byte value in some header field, in order: those below 32
     // left out wherever they stand. (The code page's characters for 128 to
@@ -694,9 +694,9 @@ void RobustnessTest::namesShowWhatIsOnDisk()
     ShowHeader();
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles,
                                                       {u"evil\\u{202E}zdz.exe.3dz"_s, u"RLO"_s},
-                                                      {u"line\\nbreak.3dz"_s, u"LF"_s}}));
+                                                      {u"line\\x0Abreak.3dz"_s, u"LF"_s}}));
     DirList* dirs = m_form->Dir1();
-    QCOMPARE(dirs->currentIndex().data().toString(), u"tab\\there"_s);
+    QCOMPARE(dirs->currentIndex().data().toString(), u"tab\\x09here"_s);
     QVERIFY(WindowTest::Entry(*dirs, u"sub\\u{2066}folder"_s).isValid());
 
     MessageCatcher catcher;
@@ -706,8 +706,8 @@ void RobustnessTest::namesShowWhatIsOnDisk()
     }));
     ShowHeader();
     QCOMPARE(catcher.Texts().size(), 1);
-    const QString shownFolder = Shown(dir.path()) + u"/tab\\there"_s;
-    QVERIFY2(catcher.Last().contains(u"“%1/line\\nbreak.3dz”"_s.arg(shownFolder)),
+    const QString shownFolder = Shown(dir.path()) + u"/tab\\x09here"_s;
+    QVERIFY2(catcher.Last().contains(u"“%1/line\\x0Abreak.3dz”"_s.arg(shownFolder)),
              qPrintable(catcher.Last()));
     QVERIFY(!catcher.Last().contains(u'\n'));
 }

@@ -1,6 +1,7 @@
 // Any two names' bytes: the text the window shows for each holds no
 // control, format or direction character, nothing that draws nothing, and
-// no half of a surrogate pair; two different names never show alike; and a
+// no half of a surrogate pair; it reads back, mark by mark, as exactly the
+// name's bytes, and two different names never show alike; and a
 // path shortened for a message keeps within its length and cuts no
 // character (grapheme cluster) in two.
 
@@ -13,6 +14,7 @@
 #include <QTextBoundaryFinder>
 
 #include <cstdint>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -70,6 +72,73 @@ void CheckShown(QByteArrayView name, const QString& shown)
     }
 }
 
+int HexDigit(char32_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return int(c - u'0');
+    if (c >= u'A' && c <= u'F')
+        return int(c - u'A') + 10;
+    return -1;
+}
+
+// QString::fromUcs4 would take a U+FEFF at the start for a byte-order mark.
+QByteArray Utf8Of(char32_t c)
+{
+    return QStringView(QChar::fromUcs4(c)).toUtf8();
+}
+
+// The name that a shown text stands for, read as a user reads the marks:
+// `\xHH` a byte, `\u{H…}` a character; a run of backslashes before what
+// reads as a mark is half as many backslashes, and the mark itself when the
+// run is odd. Nothing where a mark stands for a character that needs none.
+std::optional<QByteArray> NameShownAs(const QString& shown)
+{
+    const QList<uint> codes = shown.toUcs4();
+    const auto at = [&codes](qsizetype i) { return i < codes.size() ? char32_t(codes[i]) : 0; };
+    // The length of the mark after a backslash at `i`, or 0.
+    const auto markLength = [&at](qsizetype i) -> qsizetype {
+        if (at(i) == u'x')
+            return HexDigit(at(i + 1)) >= 0 && HexDigit(at(i + 2)) >= 0 ? 3 : 0;
+        if (at(i) != u'u' || at(i + 1) != u'{' || HexDigit(at(i + 2)) < 0)
+            return 0;
+        qsizetype end = i + 2;
+        while (HexDigit(at(end)) >= 0)
+            ++end;
+        return at(end) == u'}' ? end + 1 - i : 0;
+    };
+    QByteArray name;
+    for (qsizetype i = 0; i < codes.size();) {
+        if (at(i) != u'\\') {
+            name += Utf8Of(at(i));
+            ++i;
+            continue;
+        }
+        qsizetype run = 0;
+        while (at(i + run) == u'\\')
+            ++run;
+        i += run;
+        const qsizetype length = markLength(i);
+        name += QByteArray(length > 0 ? run / 2 : run, '\\');
+        if (length == 0 || run % 2 == 0)
+            continue;
+        // The digits: two after x, all up to the brace after u{.
+        uint value = 0;
+        const qsizetype first = i + (at(i) == u'x' ? 1 : 2);
+        const qsizetype end = at(i) == u'x' ? first + 2 : i + length - 1;
+        for (qsizetype d = first; d < end; ++d)
+            value = value * 16 + uint(HexDigit(at(d)));
+        if (at(i) == u'x') {
+            if (value >= 0x20 && value < 0x7F)
+                return std::nullopt;
+            name += char(value);
+        } else {
+            name += Utf8Of(value);
+        }
+        i += length;
+    }
+    return name;
+}
+
 bool AtGrapheme(const QString& text, qsizetype at)
 {
     QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
@@ -109,6 +178,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString shownB = DisplayName(b);
     CheckShown(a, shownA);
     CheckShown(b, shownB);
+    Require(NameShownAs(shownA) == a.toByteArray(), "a shown name reads back as the name", a,
+            shownA);
     if (a != b)
         Require(shownA != shownB, "two names never show alike", a, b, shownA);
     // The length that messages show, and one that the input chooses.
