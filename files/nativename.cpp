@@ -1,6 +1,7 @@
 #include "nativename.h"
 
 #include <QDir>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -103,7 +104,12 @@ QString Shown(const QList<uint>& codes)
 QString DecodedName(QByteArrayView native)
 {
     // Qt takes file names on Unix as UTF-8, as Windows' are here.
-    return QString::fromUtf8(native);
+    // QString::fromUtf8 drops a byte-order mark at the start, which a name
+    // keeps: "\uFEFFa.3dz" is not "a.3dz".
+    if (!native.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(native);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(native);
 }
 
 QString VisibleText(const QString& text)
@@ -138,7 +144,7 @@ QString DisplayName(QByteArrayView native)
             codes.push_back(strayByte + uint(uchar(native[at++])));
             continue;
         }
-        codes.append(QString::fromUtf8(native.sliced(at, length)).toUcs4());
+        codes.append(DecodedName(native.sliced(at, length)).toUcs4());
         at += length;
     }
     return Shown(codes);

@@ -194,6 +194,11 @@ void PathsTest::displayName_data()
     QTest::newRow("bytes that are not UTF-8 by their value")
         << QByteArray("caf\xe9\xff.3dz") << u"caf\\xE9\\xFF.3dz"_s;
     QTest::newRow("U+FFFD itself stays") << QByteArray("\xef\xbf\xbd") << u"\uFFFD"_s;
+    QTest::newRow("a byte-order mark at the start") << QByteArray("\xef\xbb\xbf"
+                                                                  "a.3dz")
+                                                    << u"\\u{FEFF}a.3dz"_s;
+    QTest::newRow("a byte-order mark after a stray byte")
+        << QByteArray("\xef\xef\xbb\xbf") << u"\\xEF\\u{FEFF}"_s;
     QTest::newRow("a surrogate's bytes") << QByteArray("\xed\xa0\x80") << u"\\xED\\xA0\\x80"_s;
     QTest::newRow("an overlong form") << QByteArray("\xc0\xaf") << u"\\xC0\\xAF"_s;
     QTest::newRow("a sequence cut short, then a letter") << QByteArray("\xe2\x82"
