@@ -4,6 +4,8 @@
 
 QString ElidedMiddle(const QString& text, qsizetype longest)
 {
+    if (text.size() <= longest)
+        return text;
     QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
     const qsizetype half = longest / 2;
     boundaries.setPosition(half);

@@ -1,3 +1,4 @@
+#include "elidedtext.h"
 #include "nativename.h"
 #include "paths.h"
 
@@ -25,6 +26,8 @@ private Q_SLOTS:
     void visibleText();
     void displayName_data();
     void displayName();
+    void elidedMiddle_data();
+    void elidedMiddle();
 };
 
 void PathsTest::folderTrail_data()
@@ -263,6 +266,28 @@ void PathsTest::extendedPath()
 #else
     QSKIP("Windows' extended paths");
 #endif
+}
+
+void PathsTest::elidedMiddle_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("longest");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("short stays") << u"/data/a.3dz"_s << 80 << u"/data/a.3dz"_s;
+    QTest::newRow("as long as the most, at an odd most") << u"abcdefg"_s << 7 << u"abcdefg"_s;
+    QTest::newRow("the middle left out") << u"abcdefghij"_s << 6 << u"abc…hij"_s;
+    QTest::newRow("an emoji is not cut") << u"ab\U0001F600cdefgh\U0001F600ij"_s << 6 << u"ab…ij"_s;
+    QTest::newRow("a letter keeps its accent") << u"abe\u0301defgh\u0301ij"_s << 6 << u"ab…ij"_s;
+}
+
+// A path shortened for a message: its head and tail, cut between whole
+// characters, and a text that fits as it is.
+void PathsTest::elidedMiddle()
+{
+    QFETCH(QString, text);
+    QFETCH(int, longest);
+    QFETCH(QString, shown);
+    QCOMPARE(ElidedMiddle(text, longest), shown);
 }
 
 QTEST_APPLESS_MAIN(PathsTest)
