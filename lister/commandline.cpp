@@ -225,6 +225,11 @@ CommandLine ParseCommandLine(const QStringList& carriedArguments)
             return UsageError(
                 Orvanel::tr("The output “%1” ends in .3dz: a .3dz file is never written.")
                     .arg(line.outputText));
+        // Before it exists, a file given under the output's own name is
+        // the output all the same, once it has been made.
+        if (line.paths.contains(*line.output))
+            return UsageError(Orvanel::tr("The output “%1” is also given as a file to list.")
+                                  .arg(line.outputText));
     }
     return line;
 }

@@ -489,7 +489,10 @@ void ListerTest::theOutputIsNeverAFileListed_data()
     QTest::newRow("-oFILE") << QStringList{u"-ob.3dz"_s, u"c.3dz"_s}
                             << u"The output “b.3dz” ends in .3dz"_s;
     QTest::newRow("the file given") << QStringList{u"-o"_s, u"notes.txt"_s, u"notes.txt"_s}
-                                    << u"The output “notes.txt” is “notes.txt”, one of the files"_s;
+                                    << u"The output “notes.txt” is also given as a file to list."_s;
+    QTest::newRow("a file given that is not there yet, by the output's name")
+        << QStringList{u"-o"_s, u"new.tsv"_s, u"new.tsv"_s}
+        << u"The output “new.tsv” is also given as a file to list."_s;
 #ifdef Q_OS_UNIX
     QTest::newRow("the file given, by another name")
         << QStringList{u"-o"_s, u"hard.txt"_s, u"notes.txt"_s}
