@@ -3,6 +3,7 @@
 #include "nativename.h"
 
 #include <QCoreApplication>
+#include <QStringDecoder>
 
 namespace {
 
@@ -24,17 +25,27 @@ namespace {
     return 0;
 }
 
+// Valid UTF-8 as text. QString::fromUtf8 drops a byte-order mark at the
+// start, which an argument keeps.
+[[maybe_unused]] QString Utf8Text(QByteArrayView bytes)
+{
+    if (!bytes.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(bytes);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder(bytes);
+}
+
 [[maybe_unused]] QString Carried(QByteArrayView bytes)
 {
     if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
+        return Utf8Text(bytes);
     QString text;
     text.reserve(bytes.size());
     for (qsizetype at = 0; at < bytes.size();) {
         const auto lead = static_cast<unsigned char>(bytes[at]);
         const qsizetype length = SequenceLength(lead);
         if (length > 0 && at + length <= bytes.size() && bytes.sliced(at, length).isValidUtf8()) {
-            text += QString::fromUtf8(bytes.sliced(at, length));
+            text += Utf8Text(bytes.sliced(at, length));
             at += length;
         } else {
             text += QChar(char16_t(firstEscape + (lead - 0x80)));

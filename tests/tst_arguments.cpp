@@ -33,6 +33,10 @@ void ArgumentsTest::bytesComeBack_data()
         << QByteArray("\xf0\x90\x82\x80") << QByteArray("\xf0\x90\x82");
     QTest::newRow("an encoded surrogate, an overlong NUL")
         << QByteArray("\xed\xa0\x80\xc0\x80") << QByteArray("\xed\xa0\x80");
+    QTest::newRow("a byte-order mark, first and after a stray byte")
+        << QByteArray("\xef\xbb\xbf"
+                      "a\xff\xef\xbb\xbf")
+        << QByteArray("a\xff");
     QTest::newRow("a cut sequence at the end") << QByteArray("ab\xe2\x82") << QByteArray("ab\xe2");
 }
 
