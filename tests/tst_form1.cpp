@@ -9,14 +9,18 @@
 #include "headerfile.h"
 #include "opener.h"
 #include "twips.h"
+#include "warningbox.h"
 #include "windowtest.h"
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QFontInfo>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <qpa/qwindowsysteminterface.h>
 #include <QPushButton>
@@ -68,6 +72,8 @@ private Q_SLOTS:
     void tableSaysWhatItShows();
     void whatAssistiveToolsAreTold();
     void vanishedFolderKeepsThePath();
+    void messagesCopyAsTheyRead_data();
+    void messagesCopyAsTheyRead();
     void inputDuringAScanIsDropped();
     void closeDuringAFailedScanIsKept();
     void aScanRepaintsTheTableAlone();
@@ -555,6 +561,147 @@ void Form1Test::vanishedFolderKeepsThePath()
     QCOMPARE(changes.count(), 0);
     QCOMPARE(dirs->Path(), Shown(m_dir->path()));
     QCOMPARE(m_form->F()->Files().Path(), Shown(m_dir->path()));
+}
+
+namespace {
+
+// How a user copies from a message box.
+enum class CopyBy { Keys, Menu, X11Selection, PathAlone, WindowsBox };
+
+// Triggers the action of the open context menu whose text starts so.
+bool TriggerMenuItem(const QString& start)
+{
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu)
+        return false;
+    for (QAction* action : menu->actions()) {
+        if (action->text().remove(u'&').startsWith(start) && action->isEnabled()) {
+            action->trigger();
+            menu->close();
+            return true;
+        }
+    }
+    menu->close();
+    return false;
+}
+
+} // namespace
+
+void Form1Test::messagesCopyAsTheyRead_data()
+{
+    QTest::addColumn<CopyBy>("by");
+    QTest::newRow("Ctrl+A, Ctrl+C on the text") << CopyBy::Keys;
+    QTest::newRow("Select All, Copy from its menu") << CopyBy::Menu;
+    QTest::newRow("X11 selection of Ctrl+A") << CopyBy::X11Selection;
+    QTest::newRow("the name alone, selected and copied") << CopyBy::PathAlone;
+    QTest::newRow("Ctrl+C on the box, as on Windows") << CopyBy::WindowsBox;
+}
+
+// What a user copies from a message, and what a screen reader is told, is
+// the sentence as it reads: a name with a space keeps its space, with none
+// of the characters that hold it on one line.
+void Form1Test::messagesCopyAsTheyRead()
+{
+    QFETCH(CopyBy, by);
+    const QString folder = m_dir->filePath(u"my models"_s);
+    QVERIFY(Populate(folder, {{"a.3dz", "AY"}, {"b.3dz", "BEE"}}));
+    const QString failing = Shown(QDir(folder).filePath(u"b.3dz"_s));
+    m_form->Dir1()->SetNativePath(Fixture::Native(folder));
+    m_form->SetFileOpener(Fixture::Opener([&folder](const QByteArray& path) {
+        if (path.endsWith("b.3dz"))
+            QFile::remove(QDir(folder).filePath(u"b.3dz"_s));
+    }));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QClipboard::Mode mode =
+        by == CopyBy::X11Selection ? QClipboard::Selection : QClipboard::Clipboard;
+
+    QString reads, skipped, accessibleText, labelName;
+    bool menuHad = true; // the context menu had Select All, then Copy enabled
+    QTimer answer;
+    answer.setInterval(20);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto* box = qobject_cast<WarningBox*>(QApplication::activeModalWidget());
+        if (!box || QApplication::activePopupWidget())
+            return;
+        answer.stop();
+        reads = box->text().remove(QChar(0x2060)).replace(QChar(0x00A0), u' ');
+        accessibleText = QAccessible::queryAccessibleInterface(box)->text(QAccessible::Value);
+        auto* label = box->findChild<QLabel*>(u"qt_msgbox_label"_s);
+        labelName = QAccessible::queryAccessibleInterface(label)->text(QAccessible::Name);
+        const bool selectable = label->textInteractionFlags() & Qt::TextSelectableByMouse;
+        if (by != CopyBy::WindowsBox && !selectable)
+            skipped = u"the style shows the message as text that cannot be selected"_s;
+        else if (by == CopyBy::X11Selection && !clipboard->supportsSelection())
+            skipped = u"the system has no selection of its own"_s;
+#ifndef Q_OS_WIN
+        else if (by == CopyBy::WindowsBox)
+            skipped = u"only Windows copies the whole box"_s;
+#endif
+        // Keys go to the box as it has the focus, never to the window below.
+        box->activateWindow();
+        const auto focused = [box] {
+            return box->isActiveWindow() && QApplication::focusWidget() &&
+                   QApplication::focusWidget()->window() == box;
+        };
+        if (!QTest::qWaitFor(focused))
+            skipped = u"the box was not made the active window"_s;
+        if (skipped.isEmpty()) {
+            const QPoint middle = label->rect().center();
+            switch (by) {
+            case CopyBy::Keys:
+            case CopyBy::X11Selection:
+                QTest::mouseClick(label, Qt::LeftButton, {}, middle);
+                QTest::keyClick(label, Qt::Key_A, Qt::ControlModifier);
+                if (by == CopyBy::Keys)
+                    QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+                break;
+            case CopyBy::Menu: {
+                QContextMenuEvent menu(QContextMenuEvent::Mouse, middle,
+                                       label->mapToGlobal(middle));
+                QCoreApplication::sendEvent(label, &menu);
+                menuHad = TriggerMenuItem(u"Select All"_s);
+                QCoreApplication::sendEvent(label, &menu);
+                menuHad = TriggerMenuItem(u"Copy"_s) && menuHad;
+                break;
+            }
+            case CopyBy::PathAlone: {
+                const QString shown = box->text();
+                const qsizetype open = shown.indexOf(u'“');
+                const qsizetype close = shown.indexOf(u'”', open);
+                label->setSelection(int(open + 1), int(close - open - 1));
+                QTest::keyClick(label, Qt::Key_C, Qt::ControlModifier);
+                break;
+            }
+            case CopyBy::WindowsBox:
+                QTest::keyClick(box, Qt::Key_C, Qt::ControlModifier);
+                break;
+            }
+        }
+        box->close();
+    });
+    answer.start();
+    m_form->Command3()->click();
+    QVERIFY(!reads.isEmpty());
+    QVERIFY2(reads.contains(u"“%1”"_s.arg(failing)), qPrintable(reads));
+    // A screen reader is given the sentence.
+    QCOMPARE(accessibleText, reads);
+    QCOMPARE(labelName, reads);
+    if (!skipped.isEmpty())
+        QSKIP(qPrintable(skipped));
+    QVERIFY(menuHad);
+    // As pasted afterwards: a system may take a moment to offer the copy.
+    switch (by) {
+    case CopyBy::PathAlone:
+        QTRY_COMPARE(clipboard->text(mode), failing);
+        break;
+    case CopyBy::WindowsBox:
+        QTRY_VERIFY2(clipboard->text(mode).contains(reads), qPrintable(clipboard->text(mode)));
+        break;
+    default:
+        QTRY_COMPARE(clipboard->text(mode), reads);
+    }
 }
 
 void Form1Test::filter_data()

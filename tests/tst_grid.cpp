@@ -730,6 +730,15 @@ void GridTest::messageNamesStayWhole()
     for (qsizetype open = kept.indexOf(u'“'); open >= 0; open = kept.indexOf(u'“', open + 1))
         spans.append({open, kept.indexOf(u'”', open)});
     QCOMPARE(spans.size(), 4);
+    // What a copy of the kept text gives: the message, and each name as the
+    // message has it, its spaces plain ones.
+    QCOMPARE(MessagePart(message, 0, kept.size()), message);
+    const QStringList names{u"/data/my models/castle"_s, u"*.3dz"_s, u"part-2.3dz"_s,
+                            u"é\u0301t.3dz"_s};
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        const auto [open, close] = spans[i];
+        QCOMPARE(MessagePart(message, open + 1, close - open - 1), names[i]);
+    }
     const QFont font = m_grid->font();
     const QFontMetricsF metrics(font);
     // How many of the widths from 60 to 600 pixels break `text` between

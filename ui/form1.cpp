@@ -10,6 +10,7 @@
 #include "plaintext.h"
 #include "rowfilter.h"
 #include "twips.h"
+#include "warningbox.h"
 
 #include <QAccessibleWidget>
 #include <QApplication>
@@ -19,7 +20,6 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTimer>
@@ -438,17 +438,16 @@ void Form1::closeEvent(QCloseEvent* event)
 void Form1::Report(const QString& message, const QString& subject)
 {
     m_reporting = true;
-    // Names come from folders: they are shown as they are, never as markup.
-    QMessageBox box(QMessageBox::Warning, windowTitle(), KeptWhole(message), QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
     // A path longer than the screen loses its middle in the sentence; the
     // details give it whole.
-    if (subject.size() > longestShownPath && message.contains(subject)) {
-        QString shown = message;
-        shown.replace(subject, ElidedMiddle(subject, longestShownPath));
-        box.setText(KeptWhole(shown));
+    const bool elided = subject.size() > longestShownPath && message.contains(subject);
+    WarningBox box(windowTitle(),
+                   elided
+                       ? QString(message).replace(subject, ElidedMiddle(subject, longestShownPath))
+                       : message,
+                   this);
+    if (elided)
         box.setDetailedText(subject);
-    }
     box.exec();
     m_reporting = false;
     if (std::exchange(m_closeAfterReport, false))

@@ -13,3 +13,8 @@ QString PlainToolTip(const QString& text);
 // between its characters and its spaces become no-break spaces; a name
 // wider than the box still breaks where it must.
 QString KeptWhole(const QString& message);
+
+// What the characters of KeptWhole(message) from `start` on, `length` of
+// them, show of `message`: the part a copy of them gives, without the
+// joiners and with its spaces as they are.
+QString MessagePart(const QString& message, qsizetype start, qsizetype length);
