@@ -232,9 +232,28 @@ QString Grid::CopiedText(int row, int col) const
     return text;
 }
 
+int Grid::LastCopiedRow() const
+{
+    const int failed = m_model->FailedRow();
+    int last = m_model->Rows() - 1;
+    const auto empty = [this](int row) {
+        for (int col = 0; col < m_model->Cols(); ++col)
+            if (!m_model->TextMatrix(row, col).isEmpty())
+                return false;
+        return true;
+    };
+    if (failed >= 1)
+        while (last > failed && empty(last))
+            --last;
+    return last;
+}
+
 QString Grid::SelectionText() const
 {
     QModelIndexList cells = selectionModel()->selectedIndexes();
+    const int last = LastCopiedRow();
+    cells.removeIf(
+        [this, last](const QModelIndex& cell) { return m_shown->GridRow(cell.row()) > last; });
     std::sort(cells.begin(), cells.end(), [](const QModelIndex& a, const QModelIndex& b) {
         return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
     });
@@ -259,15 +278,36 @@ QString Grid::AllText() const
         text += u'\n';
     };
     addRow(0);
-    for (int viewRow = 0; viewRow < m_shown->rowCount(); ++viewRow)
-        addRow(m_shown->GridRow(viewRow));
+    const int last = LastCopiedRow();
+    for (int viewRow = 0; viewRow < m_shown->rowCount(); ++viewRow) {
+        const int gridRow = m_shown->GridRow(viewRow);
+        if (gridRow > last)
+            break;
+        addRow(gridRow);
+    }
     return text;
+}
+
+void Grid::GoToFailedRow()
+{
+    const int failed = m_model->FailedRow();
+    if (failed < 1)
+        return;
+    UpdateShownRows();
+    const QModelIndex cell = m_shown->mapFromSource(m_model->index(failed - 1, 0));
+    if (!cell.isValid())
+        return;
+    selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    scrollTo(cell);
 }
 
 void Grid::CopySelection() const
 {
-    if (selectionModel()->hasSelection())
-        QApplication::clipboard()->setText(SelectionText());
+    if (!selectionModel()->hasSelection())
+        return;
+    // A selection of left-out rows alone leaves the clipboard as it was.
+    if (const QString text = SelectionText(); !text.isEmpty())
+        QApplication::clipboard()->setText(text);
 }
 
 void Grid::CopyAll() const

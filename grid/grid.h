@@ -48,6 +48,10 @@ public:
         m_model->SetFailedRow(row, reason, copied);
     }
     int FailedRow() const { return m_model->FailedRow(); }
+    // Scrolls the failed row into view and makes its first cell the current
+    // one, the selection unchanged: the cell the user, its tooltip and a
+    // screen reader are to find. Nothing happens while no shown row failed.
+    void GoToFailedRow();
     // Where the tooltips of a column come from (see GridModel).
     void SetToolTipSource(int col, GridModel::ToolTipSource source)
     {
@@ -73,7 +77,9 @@ public:
 
     // The selected cells, or every shown row with the titles first, as
     // tab-separated text, one line a row, that pastes into a spreadsheet;
-    // an empty cell of the failed row gives what SetFailedRow says.
+    // an empty cell of the failed row gives what SetFailedRow says. The
+    // empty rows that end the table after the failed row are left out: the
+    // scan read none of them, and the failed row is the copy's last line.
     QString SelectionText() const;
     QString AllText() const;
 
@@ -84,6 +90,9 @@ private:
     void EnableCopying();
     // A cell's text as the copy gives it.
     QString CopiedText(int row, int col) const;
+    // The last grid row a copy gives: the empty rows that end the table
+    // after the failed row are left out.
+    int LastCopiedRow() const;
     void CopySelection() const;
     void CopyAll() const;
     void SizeRowSections();

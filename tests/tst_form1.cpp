@@ -74,6 +74,7 @@ private Q_SLOTS:
     void vanishedFolderKeepsThePath();
     void messagesCopyAsTheyRead_data();
     void messagesCopyAsTheyRead();
+    void failedRowInViewAndLastCopied();
     void inputDuringAScanIsDropped();
     void closeDuringAFailedScanIsKept();
     void aScanRepaintsTheTableAlone();
@@ -702,6 +703,45 @@ void Form1Test::messagesCopyAsTheyRead()
     default:
         QTRY_COMPARE(clipboard->text(mode), reads);
     }
+}
+
+// After a scan that stops far down the table, the failed row is in view
+// and the current cell, and a copy of the table ends with it.
+void Form1Test::failedRowInViewAndLastCopied()
+{
+    const QString folder = m_dir->filePath(u"many"_s);
+    QList<std::pair<QByteArray, QByteArray>> files;
+    for (int i = 1; i <= 314; ++i)
+        files.append(
+            {QByteArray("f%1.3dz").replace("%1", QByteArray::number(i).rightJustified(3, '0')),
+             "HDR"});
+    QVERIFY(Populate(folder, files));
+    m_form->Dir1()->SetNativePath(Fixture::Native(folder));
+    m_form->SetFileOpener(Fixture::Opener([&folder](const QByteArray& path) {
+        if (path.endsWith("f160.3dz"))
+            QFile::remove(QDir(folder).filePath(u"f160.3dz"_s));
+    }));
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    Grid* grid = m_form->G();
+    {
+        MessageCatcher catcher;
+        m_form->Command3()->click();
+        QCOMPARE(catcher.Texts().size(), 1);
+    }
+    QCOMPARE(grid->Rows(), 315);
+    QCOMPARE(grid->FailedRow(), 160);
+    const QModelIndex current = grid->currentIndex();
+    QCOMPARE(current.row(), 159);
+    QCOMPARE(current.column(), 0);
+    QCOMPARE(current.data().toString(), u"f160.3dz"_s);
+    QVERIFY(grid->viewport()->rect().contains(grid->visualRect(current)));
+    QVERIFY(grid->selectionModel()->selectedIndexes().isEmpty());
+
+    const QStringList lines = grid->AllText().split(u'\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 161);
+    QVERIFY2(lines.constLast().startsWith(u"f160.3dz\t#SCAN STOPPED HERE: "_s),
+             qPrintable(lines.constLast()));
 }
 
 void Form1Test::filter_data()

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void copiesAllShownRowsQuotedAsASpreadsheetReadsThem();
     void copiedFormulasStayText();
     void copyKnowsTheFailedRow();
+    void goToFailedRow();
     void shiftF10OpensTheMenu();
     void focusedCellIsFramed();
     void rightToLeftLayoutMirrorsCells_data();
@@ -388,7 +389,8 @@ void GridTest::copyKnowsTheFailedRow()
     QVERIFY(!actions.at(0)->isEnabled());
     QVERIFY(!actions.at(1)->isEnabled());
     QVERIFY(actions.at(2)->isEnabled());
-    m_grid->SetRows(3);
+    // Rows 3 and 4, below the failure, are left empty as a stopped scan leaves them.
+    m_grid->SetRows(5);
     m_grid->SetTextMatrix(0, 0, u"name"_s);
     m_grid->SetTextMatrix(0, 1, u"text"_s);
     m_grid->SetTextMatrix(1, 0, u"a.3dz"_s);
@@ -398,14 +400,51 @@ void GridTest::copyKnowsTheFailedRow()
     QVERIFY(actions.at(1)->isEnabled());
     const QString stopped = u"#SCAN STOPPED HERE: Cannot open “b.3dz”: Permission denied."_s;
     m_grid->SetFailedRow(2, u"Cannot open “b.3dz”: Permission denied."_s, stopped);
-    QCOMPARE(m_grid->AllText(), u"name\ttext\na.3dz\tAY\nb.3dz\t"_s + stopped + u'\n');
+    const QString upToTheFailure = u"a.3dz\tAY\nb.3dz\t"_s + stopped + u'\n';
+    QCOMPARE(m_grid->AllText(), u"name\ttext\n"_s + upToTheFailure);
+    m_grid->selectAll();
+    QCOMPARE(m_grid->SelectionText(), upToTheFailure);
     m_grid->selectionModel()->select(m_grid->model()->index(1, 1),
                                      QItemSelectionModel::ClearAndSelect);
     QCOMPARE(m_grid->SelectionText(), stopped + u'\n');
+    // Rows below the failure up to one that holds a text are copied still.
+    m_grid->SetTextMatrix(4, 1, u"late"_s);
+    QCOMPARE(m_grid->AllText(), u"name\ttext\n"_s + upToTheFailure + u"\t\n\tlate\n"_s);
     for (int col = 0; col < 2; ++col)
         QCOMPARE(m_grid->model()->index(1, col).data(Qt::AccessibleDescriptionRole).toString(),
                  u"Cannot open “b.3dz”: Permission denied."_s);
     QVERIFY(m_grid->model()->index(0, 1).data(Qt::AccessibleDescriptionRole).isNull());
+}
+
+// The failed row far down the table is scrolled into view and made the
+// current cell, the selection left as it is; hidden, it is not gone to.
+void GridTest::goToFailedRow()
+{
+    m_grid->SetRows(315);
+    for (int row = 1; row < m_grid->Rows(); ++row)
+        m_grid->SetTextMatrix(row, 0, u"f%1.3dz"_s.arg(row));
+    m_grid->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_grid));
+    const QModelIndex first = m_grid->model()->index(0, 1);
+    m_grid->selectionModel()->setCurrentIndex(first, QItemSelectionModel::ClearAndSelect);
+    m_grid->GoToFailedRow();
+    const auto current = [this] {
+        return std::pair{m_grid->currentIndex().row(), m_grid->currentIndex().column()};
+    };
+    QCOMPARE(current(), std::pair(0, 1));
+
+    m_grid->SetFailedRow(160, u"Cannot open “f160.3dz”: Permission denied."_s);
+    m_grid->GoToFailedRow();
+    const QModelIndex failed = m_grid->model()->index(159, 0);
+    QCOMPARE(current(), std::pair(159, 0));
+    QVERIFY(m_grid->viewport()->rect().contains(m_grid->visualRect(failed)));
+    QCOMPARE(m_grid->selectionModel()->selectedIndexes(), QModelIndexList{first});
+
+    m_grid->scrollToTop();
+    m_grid->selectionModel()->setCurrentIndex(first, QItemSelectionModel::NoUpdate);
+    m_grid->SetRowHeight(160, 0);
+    m_grid->GoToFailedRow();
+    QCOMPARE(current(), std::pair(0, 1));
 }
 
 // Shift+F10 opens the table's menu, as the Menu key does on Windows.

@@ -122,10 +122,10 @@ int main(int argc, char* argv[])
     });
     form.Command3()->click();
     QTest::qWait(50);
-    // The table after it, with the keyboard focus on a cell beside the mark.
+    // The table after it, with the keyboard focus in it: on the failed row,
+    // which the window makes the current cell.
     form.activateWindow();
     form.G()->setFocus(Qt::TabFocusReason);
-    form.G()->setCurrentIndex(form.G()->model()->index(0, 1));
     QTest::qWait(50);
     if (!saved || !Save(&form, out, u"failure.png"_s))
         return 1;

@@ -246,7 +246,15 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
         QString tableSays;
         Run(
             [this, &tableSays] {
-                ShowHeaders(*m_g, m_f->Files(), m_standardRowHeight, tableSays, m_fileOpener);
+                try {
+                    ShowHeaders(*m_g, m_f->Files(), m_standardRowHeight, tableSays, m_fileOpener);
+                } catch (const Failure&) {
+                    // The failed row in view behind the message and the
+                    // current cell after it, where the user, its tooltip
+                    // and a screen reader find it at once.
+                    m_g->GoToFailedRow();
+                    throw;
+                }
             },
             Duration::MayTakeLong);
         // What the table shows, for a look at its titles and for screen readers.
