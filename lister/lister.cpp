@@ -99,6 +99,116 @@ std::pair<QByteArray, QByteArray> SplitFileArgument(const QByteArray& path)
     return {end == 0 ? path.first(1) : path.first(end), path.mid(at)};
 }
 
+// The folders of the walk, one after the other: depth first, each
+// subfolder opened from its parent, which stays open until its last
+// subfolder is, so that as many folders are held open as the tree is deep.
+// Each folder's files are handed to the readers as it is listed.
+class Walk
+{
+public:
+    Walk(const Options& options, int jobs) : m_options(options), m_jobs(jobs) {}
+
+    void Enter(const QByteArray& root) { m_pending.push_back({root, {}, {}, {}, 0}); }
+
+    // The next folder, listed, its files being read; nothing at the end.
+    std::optional<Listed> Next();
+
+    // Files not yet being read are left; the reads under way are let go.
+    void Stop(std::initializer_list<const std::optional<Listed>*> folders)
+    {
+        for (const std::optional<Listed>* folder : folders)
+            if (*folder && (*folder)->job)
+                Readers::Stop(*(*folder)->job);
+        if (m_readers)
+            m_readers->LetGo();
+    }
+
+private:
+    // How many levels below a folder at `depth` are still to be listed.
+    int LevelsBelow(int depth) const
+    {
+        if (!m_options.recursive)
+            return 0;
+        return m_options.maxDepth < 0 ? INT_MAX : m_options.maxDepth - depth;
+    }
+    void Read(Listed& folder, NameList files);
+
+    const Options& m_options;
+    const int m_jobs;
+    std::vector<Pending> m_pending;
+    std::unique_ptr<Readers> m_readers;
+    const std::shared_ptr<Descriptors> m_descriptors =
+        std::make_shared<Descriptors>(Descriptors::Available());
+    // A folder reached twice (a bind mount inside itself, or a folder given
+    // that is also below another one given) has its files listed once, and
+    // its subfolders as deep as the deepest of the times it was reached
+    // asks: the levels below it still to be listed then.
+    std::map<OpenFolder::Identity, int> m_listed;
+};
+
+std::optional<Listed> Walk::Next()
+{
+    while (!m_pending.empty()) {
+        const Pending next = std::move(m_pending.back());
+        m_pending.pop_back();
+        Listed folder;
+        FolderEntries entries;
+        const int levels = LevelsBelow(next.depth);
+        bool filesDone = false;
+        try {
+            folder.folder = Held(Open(next), m_descriptors);
+            const auto [seen, first] = m_listed.try_emplace(folder.folder->Id(), levels);
+            if (!first) {
+                if (seen->second >= levels)
+                    continue;
+                seen->second = levels;
+                filesDone = true;
+            }
+            entries = folder.folder->Read();
+        } catch (const Failure& failure) {
+            folder.failure = failure.Message();
+            folder.failedPath = folder.folder ? folder.folder->NativePath()
+                                : next.parent ? SubfolderPath(next.parent->NativePath(), next.name)
+                                              : next.root;
+            return folder;
+        }
+        // Each subfolder as the listing saw it, before anything else is
+        // done: what it is when the walk comes to it is checked against
+        // that. Links to folders are not followed.
+        if (levels > 0) {
+            entries.folders.Sort();
+            for (qsizetype i = entries.folders.Count() - 1; i >= 0; --i) {
+                const QByteArrayView name = entries.folders.Native(i);
+                OpenFolder::Identity identity;
+                if (folder.folder->SubfolderIdentity(name, identity))
+                    m_pending.push_back(
+                        {{}, folder.folder, name.toByteArray(), identity, next.depth + 1});
+            }
+        }
+        if (!filesDone) {
+            entries.files.KeepMatching(u"*.3dz");
+            entries.files.Sort();
+            Read(folder, std::move(entries.files));
+        }
+        return folder;
+    }
+    return std::nullopt;
+}
+
+// Read by the pool, also with one job: the writer then still hears Ctrl+C
+// while a read does not answer. With no thread to be had, the writer reads
+// them itself.
+void Walk::Read(Listed& folder, NameList files)
+{
+    if (files.Count() == 0)
+        return;
+    if (!m_readers)
+        m_readers = std::make_unique<Readers>(m_jobs);
+    folder.job = std::make_shared<FolderJob>(folder.folder, std::move(files), m_descriptors);
+    if (!m_readers->Start(folder.job))
+        folder.files = std::exchange(folder.job, nullptr)->names;
+}
+
 } // namespace
 
 bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& sinks)
@@ -132,18 +242,7 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
         return options.format == Format::Json ? FullPath(folder, name) : QByteArray();
     };
     const int jobs = std::clamp(options.jobs, 1, Options::mostJobs);
-    std::unique_ptr<Readers> readers;
-    const auto descriptors = std::make_shared<Descriptors>(Descriptors::Available());
-    // A folder reached twice (a bind mount inside itself, or a folder given
-    // that is also below another one given) has its files listed once, and
-    // its subfolders as deep as the deepest of the times it was reached
-    // asks: the levels below it still to be listed then.
-    std::map<OpenFolder::Identity, int> listed;
-    const auto levelsBelow = [&options](int depth) {
-        if (!options.recursive)
-            return 0;
-        return options.maxDepth < 0 ? INT_MAX : options.maxDepth - depth;
-    };
+    Walk walk(options, jobs);
     for (const QByteArray& root : paths) {
         if (stopped())
             return false;
@@ -152,78 +251,13 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
             write(folder, name, ReadListedFile(nullptr, name, root), root);
             continue;
         }
-        // Depth first, each subfolder opened from its parent, which stays
-        // open until its last subfolder is: as many folders are held open
-        // as the tree is deep. Reading ahead, the next folder is listed
-        // and its reading begun while the last files of one are read.
-        std::vector<Pending> pending;
-        pending.push_back({root, {}, {}, {}, 0});
-        const auto listNext = [&]() -> std::optional<Listed> {
-            while (!pending.empty()) {
-                const Pending next = std::move(pending.back());
-                pending.pop_back();
-                Listed folder;
-                FolderEntries entries;
-                const int levels = levelsBelow(next.depth);
-                bool filesDone = false;
-                try {
-                    folder.folder = Held(Open(next), descriptors);
-                    const auto [seen, first] = listed.try_emplace(folder.folder->Id(), levels);
-                    if (!first) {
-                        if (seen->second >= levels)
-                            continue;
-                        seen->second = levels;
-                        filesDone = true;
-                    }
-                    entries = folder.folder->Read();
-                } catch (const Failure& failure) {
-                    folder.failure = failure.Message();
-                    folder.failedPath = folder.folder ? folder.folder->NativePath()
-                                        : next.parent
-                                            ? SubfolderPath(next.parent->NativePath(), next.name)
-                                            : next.root;
-                    return folder;
-                }
-                // Each subfolder as the listing saw it, before anything else
-                // is done: what it is when the walk comes to it is checked
-                // against that. Links to folders are not followed.
-                if (levels > 0) {
-                    entries.folders.Sort();
-                    for (qsizetype i = entries.folders.Count() - 1; i >= 0; --i) {
-                        const QByteArrayView name = entries.folders.Native(i);
-                        OpenFolder::Identity identity;
-                        if (folder.folder->SubfolderIdentity(name, identity))
-                            pending.push_back(
-                                {{}, folder.folder, name.toByteArray(), identity, next.depth + 1});
-                    }
-                }
-                if (filesDone)
-                    return folder;
-                entries.files.KeepMatching(u"*.3dz");
-                entries.files.Sort();
-                // Read by the pool, also with one job: the writer then
-                // still hears Ctrl+C while a read does not answer.
-                if (entries.files.Count() > 0) {
-                    if (!readers)
-                        readers = std::make_unique<Readers>(jobs);
-                    folder.job = std::make_shared<FolderJob>(folder.folder,
-                                                             std::move(entries.files), descriptors);
-                    // With no thread to be had, the writer reads them.
-                    if (!readers->Start(folder.job))
-                        folder.files = std::exchange(folder.job, nullptr)->names;
-                }
-                return folder;
-            }
-            return std::nullopt;
-        };
-        std::optional<Listed> current = listNext();
+        // Reading ahead, the next folder is listed and its reading begun
+        // while the last files of one are read.
+        walk.Enter(root);
+        std::optional<Listed> current = walk.Next();
         std::optional<Listed> upcoming;
         const auto stopHere = [&] {
-            for (const std::optional<Listed>* folder : {&current, &upcoming})
-                if (*folder && (*folder)->job)
-                    Readers::Stop(*(*folder)->job);
-            if (readers)
-                readers->LetGo();
+            walk.Stop({&current, &upcoming});
             return false;
         };
         while (current) {
@@ -243,7 +277,7 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
                 for (qsizetype i = 0; i < names.Count(); ++i) {
                     const QByteArrayView name = names.Native(i);
                     if (job && i == listFrom) {
-                        upcoming = listNext();
+                        upcoming = walk.Next();
                         listedUpcoming = true;
                     }
                     if (!job) {
@@ -257,8 +291,7 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
                         Readers::Taken(*job, i);
                         if (stopped()) {
                             // The files read before the first one not yet read.
-                            for (++i; i < names.Count() && job->SlotOf(i).ready.load() == i + 1;
-                                 ++i)
+                            for (++i; i < names.Count() && job->Ready(i); ++i)
                                 write(path, names.Native(i), job->SlotOf(i).read,
                                       pathOf(path, names.Native(i)));
                             return stopHere();
@@ -273,7 +306,7 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
                     sinks.progress(foldersRead, filesRead);
             }
             if (!listedUpcoming)
-                upcoming = listNext();
+                upcoming = walk.Next();
             current = std::exchange(upcoming, std::nullopt);
         }
     }

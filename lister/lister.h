@@ -57,6 +57,11 @@ struct Sinks
 
 // Lists `paths` (native), each a folder or a file; returns whether every
 // file and folder was read (false too for a run stopped before its end).
+// A run stopped by `stopped` returns without waiting for the reads under
+// way: their threads are let go, each ending once its read answers, and
+// touch nothing but what the run left them. The process must then end
+// without running static destructors first, as orvanel-list does by
+// raising SIGINT again (or leaving by _Exit), or wait for them to end.
 bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& sinks);
 
 } // namespace Lister
