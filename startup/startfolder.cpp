@@ -55,10 +55,16 @@ QByteArray FolderOf(const QByteArray& path)
 
 } // namespace
 
-std::optional<Failure> EnterStartFolder(const QByteArray& nativeArgument)
+std::optional<Failure> EnterStartFolder(const QByteArray& givenArgument)
 {
     QString reason;
 #ifdef Q_OS_WIN
+    // No Windows name holds a ", so one at the end stood for the backslash
+    // before a closing quote, which the argument rules read as a quote:
+    // "C:\" arrives as C:", as Explorer passes the root of a drive.
+    QByteArray nativeArgument = givenArgument;
+    if (nativeArgument.endsWith('"'))
+        nativeArgument[nativeArgument.size() - 1] = '\\';
     const std::wstring given = QString::fromUtf8(nativeArgument).toStdWString();
     const DWORD attributes = GetFileAttributesW(given.c_str());
     QByteArray folder = nativeArgument;
@@ -70,6 +76,7 @@ std::optional<Failure> EnterStartFolder(const QByteArray& nativeArgument)
     else if (!SetCurrentDirectoryW(wide.c_str()))
         reason = WindowsErrorText(GetLastError());
 #else
+    const QByteArray& nativeArgument = givenArgument;
     struct stat status
     {
     };

@@ -10,9 +10,10 @@
 // started there: this makes the folder given, or the folder of a file given
 // (a file dropped on the program), the current folder. When it cannot, the
 // current folder stays as it was, and the Failure names the argument, the
-// reason and the folder the window opens in instead. `nativeArgument` is as
-// the system gave it: the bytes on Unix, UTF-8 on Windows.
-std::optional<Failure> EnterStartFolder(const QByteArray& nativeArgument);
+// reason and the folder the window opens in instead. `givenArgument` is as
+// the system gave it: the bytes on Unix, UTF-8 on Windows, where a " at its
+// end is taken for the backslash that a quoted "C:\" loses.
+std::optional<Failure> EnterStartFolder(const QByteArray& givenArgument);
 
 // The message for more than one argument, naming the first: the window
 // opens in the current folder.

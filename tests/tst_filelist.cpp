@@ -349,6 +349,15 @@ void FileListTest::startFolder_data()
     QTest::newRow("a file without a folder: the current one") << u"top.3dz"_s << QString() << false;
     QTest::newRow("nothing there: told, and the current folder kept")
         << u"models/gone"_s << QString() << true;
+#ifdef Q_OS_WIN
+    // Quoted with a backslash at its end ("C:\", as Explorer gives a drive's
+    // root), the argument arrives with a quote in the backslash's place.
+    const QString drive = QDir::tempPath().left(2);
+    QTest::newRow("a drive's root, its backslash read as a quote")
+        << QString(drive + u'"') << QString(drive + u'/') << false;
+    QTest::newRow("a folder, its last backslash read as a quote")
+        << u"models/castle\""_s << u"models/castle"_s << false;
+#endif
 }
 
 // orvanel FOLDER: the folder given, or a file's folder, becomes the current
