@@ -1,14 +1,21 @@
 #include "startfolder.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QString>
 
 #ifdef Q_OS_WIN
+#include <QStandardPaths>
+
+#include <optional>
 #include <string>
+#include <tuple>
 #include <windows.h>
 #else
 #include <cerrno>
 #include <cstring>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -53,7 +60,85 @@ QByteArray FolderOf(const QByteArray& path)
     return at == 1 ? path.first(1) : path.first(at - 1);
 }
 
+#ifdef Q_OS_WIN
+// Which folder a path names, as the file system knows it: a name can be
+// written in many ways (case, short names, a separator at the end).
+std::optional<std::tuple<DWORD, DWORD, DWORD>> FolderIdentity(const std::wstring& path)
+{
+    const HANDLE folder = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (folder == INVALID_HANDLE_VALUE)
+        return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = GetFileInformationByHandle(folder, &information);
+    CloseHandle(folder);
+    if (!known)
+        return std::nullopt;
+    return std::tuple(information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                      information.nFileIndexLow);
+}
+
+bool IsCurrentFolder(const std::wstring& path)
+{
+    const auto current = FolderIdentity(L".");
+    return current && current == FolderIdentity(path);
+}
+
+std::wstring SystemFolder()
+{
+    wchar_t folder[MAX_PATH + 1] = {};
+    const UINT length = GetSystemDirectoryW(folder, MAX_PATH + 1);
+    return length > 0 && length <= MAX_PATH ? std::wstring(folder, length) : std::wstring();
+}
+#else
+bool IsCurrentFolder(const QByteArray& path)
+{
+    struct stat current
+    {
+    };
+    struct stat other
+    {
+    };
+    return ::stat(".", &current) == 0 && ::stat(path.constData(), &other) == 0 &&
+           current.st_dev == other.st_dev && current.st_ino == other.st_ino;
+}
+
+// The home folder as the system gives it, bytes and all.
+QByteArray HomeFolder()
+{
+    QByteArray home = qgetenv("HOME");
+    if (home.isEmpty())
+        if (const passwd* user = ::getpwuid(::getuid()))
+            home = user->pw_dir;
+    return home;
+}
+#endif
+
 } // namespace
+
+bool EnterUsersFolderIfSystemsChosen()
+{
+    const QString programFolder = QCoreApplication::applicationDirPath();
+#ifdef Q_OS_WIN
+    if (!IsCurrentFolder(programFolder.toStdWString()) && !IsCurrentFolder(SystemFolder()))
+        return false;
+    // Each user's own, looked up as this user: a folder written into a
+    // shortcut at install would be the installing user's.
+    for (const QString& folder :
+         {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()}) {
+        const std::wstring wide = QDir::toNativeSeparators(folder).toStdWString();
+        if (!folder.isEmpty() && SetCurrentDirectoryW(wide.c_str()))
+            return true;
+    }
+    return false;
+#else
+    if (!IsCurrentFolder(QFile::encodeName(programFolder)) && !IsCurrentFolder("/"))
+        return false;
+    const QByteArray home = HomeFolder();
+    return !home.isEmpty() && ::chdir(home.constData()) == 0;
+#endif
+}
 
 std::optional<Failure> EnterStartFolder(const QByteArray& givenArgument)
 {
