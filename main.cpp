@@ -57,6 +57,8 @@ int main(int argc, char* argv[])
     // The start folder, entered before the window reads the current one.
     const QStringList given = parser.positionalArguments();
     std::optional<Failure> startFailure;
+    if (given.isEmpty())
+        EnterUsersFolderIfSystemsChosen();
     if (given.size() == 1) {
         if (std::optional<Failure> failure = EnterStartFolder(NativeArgument(given.front())))
             startFailure.emplace(*failure);
