@@ -5,7 +5,13 @@ set -eu
 build="$1"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
+# Making the package leaves the user's list of what `cmake --install` put
+# where as it was: the README's uninstall reads it.
+manifest="$build/install_manifest.txt"
+listed="$(cat "$manifest" 2>/dev/null || echo none)"
 cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null
+[ "$(cat "$manifest" 2>/dev/null || echo none)" = "$listed" ] ||
+    { echo "making the package rewrote $manifest"; exit 1; }
 deb="$(ls "$out"/*.deb)"
 contents="$(dpkg-deb -c "$deb")"
 for path in ./usr/bin/orvanel ./usr/bin/orvanel-list ./usr/share/man/man1/orvanel-list.1.gz \

@@ -11,7 +11,13 @@ planted="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
+# The user's list of what `cmake --install` put where, which the README's
+# uninstall reads: this install must not take its place.
+manifest="$build/install_manifest.txt"
+listed="$(cat "$manifest" 2>/dev/null || echo none)"
+cmake --install "$build" --component orvanel --prefix "$work/prefix" >/dev/null
+[ "$(cat "$manifest" 2>/dev/null || echo none)" = "$listed" ] ||
+    { echo "the test's install rewrote $manifest"; exit 1; }
 failed=0
 checked=0
 for binary in $(find "$build" "$work/prefix" -type f -perm -u+x ! -name '*.so*' ! -name '*.sh'); do
