@@ -8,6 +8,7 @@
 #include "gridmodel.h"
 #include "headerfile.h"
 #include "opener.h"
+#include "placement.h"
 #include "twips.h"
 #include "warningbox.h"
 #include "windowtest.h"
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <qpa/qwindowsysteminterface.h>
 #include <QPushButton>
+#include <QScreen>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -65,6 +67,9 @@ private Q_SLOTS:
     void startState();
     void startsAboveWhenTheCurrentFolderIsGone();
     void startMessageStandsOverTheWindow();
+    void framePlacement_data();
+    void framePlacement();
+    void keptOnTheScreen();
     void dirListShowsVisibleSubfoldersSorted();
     void openWithDoubleClickThenShowHeader();
     void keyboardAlone();
@@ -291,6 +296,69 @@ void Form1Test::startsAboveWhenTheCurrentFolderIsGone()
 #else
     QSKIP("a current folder cannot be removed here");
 #endif
+}
+
+void Form1Test::framePlacement_data()
+{
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QPoint>("placed");
+    // A free area of 1280 × 760 below a panel 40 high.
+    QTest::newRow("fits: where the system put it") << QRect(300, 100, 470, 580) << QPoint(300, 100);
+    QTest::newRow("fits, partly off the area: where the system put it")
+        << QRect(1000, 500, 470, 580) << QPoint(1000, 500);
+    QTest::newRow("taller: at the top, left where it was")
+        << QRect(300, 100, 705, 860) << QPoint(300, 40);
+    QTest::newRow("taller, put above the area: at the top")
+        << QRect(300, -60, 705, 860) << QPoint(300, 40);
+    QTest::newRow("taller, its right edge off the area: at the top, inside it")
+        << QRect(900, 100, 705, 860) << QPoint(575, 40);
+    QTest::newRow("taller, its left edge off the area: at the top, inside it")
+        << QRect(-30, 100, 705, 860) << QPoint(0, 40);
+    QTest::newRow("wider: at the left, kept inside below the top")
+        << QRect(200, 500, 1400, 580) << QPoint(0, 220);
+    QTest::newRow("taller and wider: at the top left")
+        << QRect(200, 100, 1400, 860) << QPoint(0, 40);
+}
+
+// A window larger than the screen's free area comes first with its title
+// bar and top: the window cannot be resized, and a title bar off the screen
+// cannot be taken to move it.
+void Form1Test::framePlacement()
+{
+    QFETCH(QRect, frame);
+    QFETCH(QPoint, placed);
+    QCOMPARE(FramePlacement(frame, QRect(0, 40, 1280, 760)), placed);
+}
+
+// Shown where a system might put a new window, down the screen: where it
+// fits there it stays; a window larger than the screen's free area (at 1.5
+// on a screen 800 pixels high) has its title bar and the button on it.
+void Form1Test::keptOnTheScreen()
+{
+    const QRect available = m_form->screen()->availableGeometry();
+    const QPoint put = available.topLeft() + QPoint(40, 120);
+    m_form->move(put);
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    // Once the window manager has framed and placed it.
+    QTest::qWait(500);
+    const QRect frame = m_form->frameGeometry();
+    if (frame.width() <= available.width() && frame.height() <= available.height()) {
+        QCOMPARE(frame.topLeft(), put);
+        return;
+    }
+    QVERIFY2(frame.top() >= available.top(), qPrintable(u"the title bar at %1"_s.arg(frame.top())));
+    const QPushButton* button = m_form->Command3();
+    const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
+    QVERIFY2(available.contains(shown),
+             qPrintable(u"the button at %1,%2 %3×%4 off %5,%6 %7×%8"_s.arg(shown.x())
+                            .arg(shown.y())
+                            .arg(shown.width())
+                            .arg(shown.height())
+                            .arg(available.x())
+                            .arg(available.y())
+                            .arg(available.width())
+                            .arg(available.height())));
 }
 
 void Form1Test::dirListShowsVisibleSubfoldersSorted()

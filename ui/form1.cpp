@@ -7,6 +7,7 @@
 #include "folderlisting.h"
 #include "grid.h"
 #include "headertable.h"
+#include "placement.h"
 #include "plaintext.h"
 #include "rowfilter.h"
 #include "twips.h"
@@ -22,6 +23,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
 #include <QTimer>
 #include <QWindow>
 
@@ -333,9 +337,30 @@ void Form1::ReportWhenShown(const Failure& failure)
     m_startReports.push_back(failure);
 }
 
+void Form1::KeepOnScreen()
+{
+    const QScreen* shownOn = screen();
+    if (!shownOn)
+        return;
+    // Until a window manager has framed the window its frame is unknown, and
+    // a move places the window's inside: the title bar is taken to be as high
+    // as the style draws one, and room is left for it above.
+    QRect frame = frameGeometry();
+    QPoint inside;
+    if (frame == geometry()) {
+        inside.setY(style()->pixelMetric(QStyle::PM_TitleBarHeight));
+        frame.setTop(frame.top() - inside.y());
+    }
+    const QPoint placed = FramePlacement(frame, shownOn->availableGeometry());
+    if (placed != frame.topLeft())
+        move(placed + inside);
+}
+
 void Form1::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (!event->spontaneous())
+        KeepOnScreen();
     if (m_startReports.empty())
         return;
     // As a box over the window, once the window is on the screen where it

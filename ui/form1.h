@@ -72,6 +72,9 @@ private:
     void DropQueuedInput();
     // Tells the user; `subject` is the file or folder the message names.
     void Report(const QString& message, const QString& subject);
+    // Moves a window larger than its screen's free area to where its title
+    // bar and the button are on the screen (the window cannot be resized).
+    void KeepOnScreen();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
