@@ -44,9 +44,10 @@ int main(int argc, char* argv[])
         "Orvanel",
         "Shows the header text of the .3dz files of a folder.\n"
         "It opens in FOLDER as if started there, or in the folder of a FILE given (a file "
-        "dropped on the program), and in the current folder when none is given. A folder that "
-        "cannot be opened, or more than one, is told in a message, and the window opens in the "
-        "current folder."));
+        "dropped on the program), and in the current folder when none is given (in Documents, "
+        "or the home folder, when the current folder is the program's own, the system's or "
+        "the root). A folder that cannot be opened, or more than one, is told in a message, "
+        "and the window opens in the current folder."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("folder"),
