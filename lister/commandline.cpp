@@ -67,13 +67,11 @@ std::optional<int> Number(const QString& value, int least, int most)
     return n;
 }
 
-// What tells the file at `native` from every other, links followed, with
-// its count of names (hard links) and the name the system finally opens it
-// by; nothing where it does not exist.
+// What tells the file at `native` from every other, links followed, and
+// the name the system finally opens it by; nothing where it does not exist.
 struct ExistingFile
 {
     OpenFolder::Identity identity;
-    quint64 names = 1;
     QString finalName;
 };
 
@@ -92,7 +90,6 @@ std::optional<ExistingFile> Existing(const QByteArray& native)
         file.emplace();
         file->identity = {quint64(info.dwVolumeSerialNumber),
                           (quint64(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-        file->names = info.nNumberOfLinks;
         std::wstring name(32768, L'\0');
         const DWORD length = GetFinalPathNameByHandleW(handle, name.data(), DWORD(name.size()),
                                                        FILE_NAME_NORMALIZED);
@@ -112,7 +109,6 @@ std::optional<ExistingFile> Existing(const QByteArray& native)
         return std::nullopt;
     ExistingFile file;
     file.identity = {quint64(status.st_dev), quint64(status.st_ino)};
-    file.names = S_ISREG(status.st_mode) ? quint64(status.st_nlink) : 1;
     if (char* resolved = ::realpath(native.constData(), nullptr)) {
         file.finalName = DecodedName(QByteArrayView(resolved));
         std::free(resolved);
@@ -121,10 +117,46 @@ std::optional<ExistingFile> Existing(const QByteArray& native)
 }
 #endif
 
-bool EndsIn3dz(const QString& name)
+bool EndsIn3dz(QString name)
 {
+#ifdef Q_OS_WIN
+    // Windows drops the dots and spaces that end a name: "a.3dz. " opens
+    // a.3dz.
+    while (name.endsWith(u'.') || name.endsWith(u' '))
+        name.chop(1);
+#endif
     return name.endsWith(u".3dz", Qt::CaseInsensitive);
 }
+
+#ifndef Q_OS_WIN
+// The names a path leads to through links, also where the last link points
+// at nothing yet (a file that opening it would make) or where the whole
+// path is longer than realpath() takes: each link's target in turn.
+QList<QByteArray> LinkTargets(QByteArray path)
+{
+    QList<QByteArray> targets;
+    for (int hop = 0; hop < 40; ++hop) {
+        struct stat status
+        {
+        };
+        if (::lstat(path.constData(), &status) != 0 || !S_ISLNK(status.st_mode))
+            break;
+        QByteArray target(qsizetype(status.st_size > 0 ? status.st_size : 4096) + 1,
+                          Qt::Uninitialized);
+        const ssize_t length = ::readlink(path.constData(), target.data(), size_t(target.size()));
+        if (length <= 0 || length >= target.size())
+            break;
+        target.truncate(length);
+        targets << target;
+        if (!target.startsWith('/')) {
+            const qsizetype slash = path.lastIndexOf('/');
+            target = slash < 0 ? target : path.first(slash + 1) + target;
+        }
+        path = target;
+    }
+    return targets;
+}
+#endif
 
 } // namespace
 
@@ -160,9 +192,9 @@ CommandLine ParseCommandLine(const QStringList& carriedArguments)
         QStringLiteral("N"));
     const QCommandLineOption outputFile(
         {QStringLiteral("o"), QStringLiteral("output")},
-        Orvanel::tr("Writes the output to FILE, in UTF-8 whatever the shell does; it is the only "
-                    "file the program ever writes, and never one of the files listed or a .3dz "
-                    "file."),
+        Orvanel::tr("Writes the output to FILE, in UTF-8 whatever the shell does, once the run "
+                    "is done; it is the only file the program ever writes, and never one of the "
+                    "files listed nor a name ending in .3dz."),
         QStringLiteral("FILE"));
     parser.addOptions({recursive, format, noTitles, hex, maxDepth, jobs, outputFile});
 
@@ -237,6 +269,13 @@ CommandLine ParseCommandLine(const QStringList& carriedArguments)
 std::optional<QString> RefusedOutput(const QByteArray& output, const QString& outputText,
                                      const QList<QByteArray>& paths)
 {
+#ifndef Q_OS_WIN
+    for (const QByteArray& target : LinkTargets(output))
+        if (EndsIn3dz(DecodedName(target)))
+            return Orvanel::tr("The output “%1” is a link to the .3dz file “%2”, which is never "
+                               "written.")
+                .arg(outputText, DisplayName(target));
+#endif
     const std::optional<ExistingFile> file = Existing(output);
     if (!file)
         return std::nullopt;
@@ -253,12 +292,28 @@ std::optional<QString> RefusedOutput(const QByteArray& output, const QString& ou
     return std::nullopt;
 }
 
-std::optional<OpenFolder::Identity> OutputWithOtherNames(const QByteArray& output)
+std::optional<OpenFolder::Identity> OutputIdentity(const QByteArray& output)
 {
     const std::optional<ExistingFile> file = Existing(output);
-    if (!file || file->names < 2)
+    if (!file)
         return std::nullopt;
     return file->identity;
+}
+
+bool OutputIsAFile(const QByteArray& output)
+{
+#ifdef Q_OS_WIN
+    const DWORD attributes = GetFileAttributesW(ExtendedPath(output).c_str());
+    // A device name (NUL, CON) has no attributes of a file on disk.
+    return attributes == INVALID_FILE_ATTRIBUTES
+               ? !QString::fromUtf8(output).startsWith(QStringLiteral("\\\\.\\"))
+               : !(attributes & FILE_ATTRIBUTE_DEVICE);
+#else
+    struct stat status
+    {
+    };
+    return ::stat(output.constData(), &status) != 0 || S_ISREG(status.st_mode);
+#endif
 }
 
 } // namespace Lister

@@ -39,9 +39,13 @@ CommandLine ParseCommandLine(const QStringList& carriedArguments);
 std::optional<QString> RefusedOutput(const QByteArray& output, const QString& outputText,
                                      const QList<QByteArray>& paths);
 
-// The output's identity where it exists under other names too (hard links):
-// one of them may be a file a folder holds, which only the walk meets. Such
-// an output is written only once the walk is done without meeting it.
-std::optional<OpenFolder::Identity> OutputWithOtherNames(const QByteArray& output);
+// The output file's identity where it exists: the walk stops when it meets
+// it (as another name, a link in a folder listed, a bind mount).
+std::optional<OpenFolder::Identity> OutputIdentity(const QByteArray& output);
+
+// Whether the output is a file, or nothing yet: its lines are then held
+// until the walk is done, and it is opened only after. Where it is a pipe,
+// a terminal or another device, lines go out as they come.
+bool OutputIsAFile(const QByteArray& output);
 
 } // namespace Lister

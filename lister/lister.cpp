@@ -108,7 +108,14 @@ class Walk
 public:
     Walk(const Options& options, int jobs) : m_options(options), m_jobs(jobs) {}
 
-    void Enter(const QByteArray& root) { m_pending.push_back({root, {}, {}, {}, 0}); }
+    void Enter(QByteArray root)
+    {
+        // "a//" as typed: one separator at its end, so that paths have one.
+        while (root.size() > 2 && IsPathSeparator(root.back()) &&
+               IsPathSeparator(root[root.size() - 2]))
+            root.chop(1);
+        m_pending.push_back({root, {}, {}, {}, 0});
+    }
 
     // The next folder, listed, its files being read; nothing at the end.
     std::optional<Listed> Next();

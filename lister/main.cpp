@@ -24,6 +24,7 @@
 #define isatty _isatty
 #define fileno _fileno
 #else
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -91,8 +92,11 @@ QString ProgressText(qint64 folders, qint64 files)
 std::FILE* output = stdout;
 QString outputName;
 
-// An output that exists under other names too is held back: its lines are
-// kept until the walk is done, and written only if the walk never met it.
+// An output that is a file, or nothing yet, is held back: its lines are
+// kept until the walk is done, and it is opened only then, once the walk
+// has not met it. No file listed can then be overwritten by the output
+// under another name (a hard link, a bind mount, a link in a folder
+// listed), nor the output listed as its own input.
 QByteArray heldOutput;
 bool holdOutput = false;
 
@@ -275,6 +279,13 @@ void PrepareStreams()
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #else
+    // A standard stream that was closed at start would be the number of
+    // the first file opened, and output or messages would go into it: each
+    // is held by /dev/null, read-only, so that a write to a closed stream
+    // fails as one.
+    for (int stream = STDIN_FILENO; stream <= STDERR_FILENO; ++stream)
+        if (::fcntl(stream, F_GETFD) == -1 && ::open("/dev/null", O_RDONLY | O_CLOEXEC) != stream)
+            std::_Exit(cannotWriteStatus);
     std::signal(SIGPIPE, SIG_DFL);
     // A walk holds a folder open for each level of the tree it is in: a
     // deep tree must not run out of descriptors at the usual soft limit.
@@ -294,13 +305,11 @@ void OpenOutput(const QByteArray& native, const QString& shown, const QList<QByt
     if (const std::optional<QString> refused = Lister::RefusedOutput(native, shown, paths))
         UsageError(*refused);
     outputName = shown;
-    if (hold) {
-        hold->output = Lister::OutputWithOtherNames(native);
-        if (hold->output) {
-            holdOutput = true;
-            heldOutput = native;
-            return;
-        }
+    if (hold && Lister::OutputIsAFile(native)) {
+        hold->output = Lister::OutputIdentity(native);
+        holdOutput = true;
+        heldOutput = native;
+        return;
     }
 #ifdef Q_OS_WIN
     output = _wfopen(WideName(native).c_str(), L"wb");

@@ -385,6 +385,14 @@ void ListerTest::outputToAFile()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(),
              QByteArray("A.3DZ\tAY,\"q\"\nb.3dz\tBEE\npart2.3dz\tTWO\npart10.3dz\t=1+1\n"));
+    // The output is made only once the walk is done: given again under
+    // another spelling, it is a file that is not there yet.
+    const Run itself = List({u"-o"_s, u"fresh.tsv"_s, u"./fresh.tsv"_s});
+    QCOMPARE(itself.status, 1);
+    QVERIFY2(itself.err.contains(u"fresh.tsv"_s), qPrintable(itself.err));
+    QFile fresh(m_dir.filePath(u"fresh.tsv"_s));
+    QVERIFY(fresh.open(QIODevice::ReadOnly));
+    QCOMPARE(fresh.readAll(), QByteArray("3dz/ter file\tTPC file in header\n"));
 #ifdef Q_OS_UNIX
     // A file of other names too, none of them listed: written once the walk
     // is done without meeting it.
@@ -488,6 +496,10 @@ void ListerTest::theOutputIsNeverAFileListed_data()
         << QStringList{u"--output=C.3DZ"_s, u"."_s} << u"The output “C.3DZ” ends in .3dz"_s;
     QTest::newRow("-oFILE") << QStringList{u"-ob.3dz"_s, u"c.3dz"_s}
                             << u"The output “b.3dz” ends in .3dz"_s;
+#ifdef Q_OS_WIN
+    QTest::newRow("a name that Windows takes for a .3dz")
+        << QStringList{u"-o"_s, u"b.3dz. "_s, u"."_s} << u"The output “b.3dz. ” ends in .3dz"_s;
+#endif
     QTest::newRow("the file given") << QStringList{u"-o"_s, u"notes.txt"_s, u"notes.txt"_s}
                                     << u"The output “notes.txt” is also given as a file to list."_s;
     QTest::newRow("a file given that is not there yet, by the output's name")
@@ -500,6 +512,12 @@ void ListerTest::theOutputIsNeverAFileListed_data()
     QTest::newRow("a model by another name, in a folder listed")
         << QStringList{u"-o"_s, u"other-name.tsv"_s, u"."_s}
         << u"The output “other-name.tsv” is “./c.3dz”, one of the files"_s;
+    QTest::newRow("a link to a model not there yet, which the output would make")
+        << QStringList{u"-o"_s, u"dangling.tsv"_s, u"."_s}
+        << u"The output “dangling.tsv” is a link to the .3dz file “new.3dz”"_s;
+    QTest::newRow("a link in a folder listed, to the output")
+        << QStringList{u"-o"_s, u"notes.txt"_s, u"sub"_s}
+        << u"The output “notes.txt” is “sub/link.3dz”, one of the files"_s;
     QTest::newRow("a link to a model") << QStringList{u"-o"_s, u"listing.tsv"_s, u"."_s}
                                        << u"The output “listing.tsv” is a link to the .3dz file"_s;
 #endif
@@ -524,8 +542,14 @@ void ListerTest::theOutputIsNeverAFileListed()
     const QByteArray model = root + "c.3dz";
     const QByteArray otherName = root + "other-name.tsv";
     QCOMPARE(::link(model.constData(), otherName.constData()), 0);
+    const QByteArray dangling = root + "dangling.tsv";
+    QCOMPARE(::symlink("new.3dz", dangling.constData()), 0);
+    QVERIFY(QDir(dir.path()).mkdir(u"sub"_s));
+    const QByteArray inSub = root + "sub/link.3dz";
+    QCOMPARE(::symlink("../notes.txt", inSub.constData()), 0);
 #endif
     const QMap<QString, QByteArray> before = Contents(dir.path());
+    const QStringList names = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System);
     for (const QString& jobs : {u"1"_s, u"32"_s}) {
         QProcess process;
         process.setWorkingDirectory(dir.path());
@@ -537,6 +561,7 @@ void ListerTest::theOutputIsNeverAFileListed()
         QVERIFY2(err.endsWith(u" See “orvanel-list --help”.\n"_s), qPrintable(err));
         QCOMPARE(process.readAllStandardOutput(), QByteArray());
         QCOMPARE(Contents(dir.path()), before);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System), names);
     }
 }
 
