@@ -1,11 +1,11 @@
+# Needs root (chroot), through sudo when the script runs as another user.
 # A Debian 13 system made with debootstrap and kept in the cache, in which
 # the Windows build (Qt 6.8 and MinGW-w64 from Debian 13, Wine 10) and the
 # Linux suite on Qt 6.8 run. Each run enters it in a mount namespace of its
 # own: the checkout at the same path as outside, the build folders of the
 # Linux presets put over by the system's own for that checkout (so that they
 # never mix with the Debian 12 builds), a fresh /tmp. What is installed or
-# built in there (packages, Qt for Windows) stays for the next run. Needs
-# root (chroot).
+# built in there (packages, Qt for Windows) stays for the next run.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 debian13_root="${XDG_CACHE_HOME:-$HOME/.cache}/orvanel/debian-13"

@@ -1,3 +1,4 @@
+# Needs root (chroot), through sudo when the script runs as another user.
 # Shared by test-windows and package-windows: the MinGW-w64 toolchain, Wine,
 # Qt cross-built for Windows into a cache outside the checkout, and the
 # cross-build of Orvanel against it. All of it runs in the Debian 13 system
