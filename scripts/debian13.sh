@@ -39,13 +39,27 @@ in_debian13() {
         mount -t tmpfs tmpfs "$root/tmp"
         mkdir -p "$root$top"
         mount --bind "$top" "$root$top"
+        # What the run makes in the checkout belongs to root while it runs
+        # (Wine takes no prefix that another user owns), and goes back to the
+        # owner of the checkout at the end, so that a later build as that
+        # user (scripts/test after sudo scripts/test-windows) can write there.
+        owner="$(stat -c %u:%g "$top")"
+        hand_back() {
+            find "$top" \( -path "$top/build" -o -path "$top/build-sanitize" -o -path "$top/.git" \) \
+                -prune -o -user 0 -print0 | xargs -0r chown -h "$owner"
+        }
+        if [ "$owner" != 0:0 ]; then
+            [ ! -d "$top/build-windows" ] || chown -Rh 0:0 "$top/build-windows"
+            trap hand_back EXIT
+        fi
         # One set a checkout: a build folder knows the source it was made for.
         builds="$root/root/builds/$(printf %s "$top" | sha256sum | cut -c1-16)"
         for build in build build-sanitize; do
             mkdir -p "$top/$build" "$builds/$build"
+            chown "$owner" "$top/$build"
             mount --bind "$builds/$build" "$root$top/$build"
         done
-        exec chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
+        chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
             ORVANEL_IN_DEBIAN13=1 bash -c "cd \"\$0\" && exec \"\$@\"" "$top" "$@"
     ' in-debian13 "$debian13_root" "$top" "$@"
