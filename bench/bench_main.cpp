@@ -347,6 +347,13 @@ bool DropCaches()
 void BM_Cold(benchmark::State& state)
 {
     const bool tree = state.range(0) == 0;
+    // Dropping the caches slows every program on the machine: only when asked.
+    if (qEnvironmentVariableIntValue("ORVANEL_BENCH_COLD") != 1) {
+        state.SkipWithError("not asked for (scripts/bench --cold)");
+        for (auto _ : state) {
+        }
+        return;
+    }
     if (::geteuid() != 0 || !DropCaches()) {
         state.SkipWithError("needs root to drop the page cache");
         for (auto _ : state) {
@@ -865,7 +872,7 @@ int main(int argc, char** argv)
             std::printf("%s: %.2f (serial loop %.2f s)\n", what.c_str(), ratio,
                         medians.seconds.at(key));
         else
-            std::printf("%s: not measured (dropping the page cache needs root)\n", what.c_str());
+            std::printf("%s: not measured (scripts/bench --cold, as root)\n", what.c_str());
         goals.push_back({what, ratio, limit});
     };
     cold("BM_Cold/" + big, "list_ratio", "cold orvanel-list/serial loop at " + big, 0.20);
