@@ -6,7 +6,7 @@ build="$1"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 # Making the package leaves the user's list of what `cmake --install` put
-# where as it was: the README's uninstall reads it.
+# where as it was: the uninstall of docs/packaging.md reads it.
 manifest="$build/install_manifest.txt"
 listed="$(cat "$manifest" 2>/dev/null || echo none)"
 cpack --config "$build/CPackConfig.cmake" -B "$out" >/dev/null

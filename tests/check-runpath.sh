@@ -11,8 +11,8 @@ planted="$(cd "$(dirname "$2")" && pwd)/$(basename "$2")"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# The user's list of what `cmake --install` put where, which the README's
-# uninstall reads: this install must not take its place.
+# The user's list of what `cmake --install` put where, which the uninstall
+# of docs/packaging.md reads: this install must not take its place.
 manifest="$build/install_manifest.txt"
 listed="$(cat "$manifest" 2>/dev/null || echo none)"
 cmake --install "$build" --component orvanel --prefix "$work/prefix" >/dev/null
