@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSet>
 
 // Tells the system of files of one folder that a scan will read soon, so
 // that the disk starts on them while other files are read. A hint is an
@@ -22,7 +23,8 @@ public:
     // it, but never through a link, checked on its descriptor to be a
     // regular file, advised and closed again at once; nothing is read.
     // False when it could not be told of: it did not open (a link does not),
-    // or is not a regular file. Its own open is then the one that says why.
+    // is not a regular file, or has something mounted on it. Its own open is then the one that says
+    // why.
     bool Advise(QByteArrayView name);
 
 private:
@@ -30,5 +32,8 @@ private:
 
     QByteArray m_folder;
     QByteArray m_path; // one buffer for every file's path
+    // Entries that something is mounted on: never told of, since the mount
+    // can lead to any file system.
+    QSet<QByteArray> m_mounted;
     Verdict m_verdict = Verdict::Unknown;
 };

@@ -3,7 +3,10 @@
 #include "interrupted.h"
 #include "paths.h"
 
+#include <QFile>
+
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 #include <fcntl.h>
@@ -51,20 +54,69 @@ bool OnLocalDisk(const QByteArray& nativeFolder)
            std::end(localDiskFileSystems);
 }
 
+// A path as /proc/self/mountinfo writes it: space, tab, line break and
+// backslash as \ooo.
+QByteArray Unescaped(QByteArrayView field)
+{
+    QByteArray path;
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            path += char(((field[i + 1] - '0') << 6) | ((field[i + 2] - '0') << 3) |
+                         (field[i + 3] - '0'));
+            i += 3;
+        } else {
+            path += field[i];
+        }
+    }
+    return path;
+}
+
+// The names of the folder's entries that something is mounted on (a bind
+// mount of a file server's file into a local folder): their opens go
+// wherever that mount leads.
+QSet<QByteArray> MountedEntries(const QByteArray& nativeFolder)
+{
+    QSet<QByteArray> names;
+    char* resolved = ::realpath(nativeFolder.constData(), nullptr);
+    if (!resolved)
+        return names;
+    QByteArray prefix(resolved);
+    std::free(resolved);
+    if (!prefix.endsWith('/'))
+        prefix += '/';
+    QFile mounts(QStringLiteral("/proc/self/mountinfo"));
+    if (!mounts.open(QIODevice::ReadOnly))
+        return names;
+    for (const QByteArray& line : mounts.readAll().split('\n')) {
+        // The fifth field is where the mount is.
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        const QByteArray point = Unescaped(fields[4]);
+        if (point.startsWith(prefix) && point.size() > prefix.size() &&
+            !point.sliced(prefix.size()).contains('/'))
+            names.insert(point.sliced(prefix.size()));
+    }
+    return names;
+}
+
 } // namespace
 
 ReadAhead::ReadAhead(QByteArray nativeFolder) : m_folder(std::move(nativeFolder)) {}
 
 bool ReadAhead::Local()
 {
-    if (m_verdict == Verdict::Unknown)
+    if (m_verdict == Verdict::Unknown) {
         m_verdict = OnLocalDisk(m_folder) ? Verdict::Local : Verdict::Elsewhere;
+        if (m_verdict == Verdict::Local)
+            m_mounted = MountedEntries(m_folder);
+    }
     return m_verdict == Verdict::Local;
 }
 
 bool ReadAhead::Advise(QByteArrayView name)
 {
-    if (!Local())
+    if (!Local() || m_mounted.contains(name.toByteArray()))
         return false;
     SetFullPath(m_path, m_folder, name);
     // Without waiting for a FIFO's writer or a lease's break: a file that

@@ -7,11 +7,13 @@
 #include "headertable.h"
 #include "opener.h"
 #include "plaintext.h"
+#include "readahead.h"
 #include "twips.h"
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QFile>
+#include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,6 +107,7 @@ private Q_SLOTS:
     void aScanThatWaitsForALocalDiskTellsOfFilesAhead();
     void aLinkToAFileServerIsNotFollowedAhead();
     void aScanOfAFileServerOpensNothingAhead();
+    void aFileServersFileMountedInALocalFolderIsNotToldOf();
 };
 
 void HeaderTableTest::prepareTable()
@@ -513,6 +516,33 @@ void HeaderTableTest::aScanOfAFileServerOpensNothingAhead()
     char byte = 0;
     first.ReadAt(2, &byte, 1);
     QVERIFY(first.Waited());
+#else
+    QSKIP("needs the tests' FUSE file system");
+#endif
+}
+
+// A file of a file server bind-mounted onto an entry of a local folder:
+// the hint leaves that entry to its own open, and tells of the others.
+void HeaderTableTest::aFileServersFileMountedInALocalFolderIsNotToldOf()
+{
+#if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
+    QTemporaryDir dir;
+    QVERIFY(Populate(dir.path(), {{"a.3dz", "LOCAL"}, {"b.3dz", "MOUNTED"}}));
+    const QByteArray folder = Fixture::Native(dir.path());
+    ReadAhead hints(folder);
+    if (!hints.Local())
+        QSKIP("the temporary folder is not on a local disk here");
+    const Fixture::TestFs fs({1, -1, -1, std::chrono::microseconds(0)});
+    if (!fs.Error().isEmpty())
+        QSKIP(qPrintable(fs.Error()));
+    const QString mounted = dir.filePath(u"b.3dz"_s);
+    if (QProcess::execute(u"mount"_s, {u"--bind"_s, fs.Path() + u"/f000.3dz"_s, mounted}) != 0)
+        QSKIP("no bind mount here (it needs root)");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {mounted}); });
+    ReadAhead fresh(folder);
+    QVERIFY(fresh.Advise("a.3dz"));
+    QVERIFY(!fresh.Advise("b.3dz"));
+    QCOMPARE(fs.Seen().opened, QList<int>());
 #else
     QSKIP("needs the tests' FUSE file system");
 #endif
