@@ -22,9 +22,12 @@ bool NeedsMark(char32_t c)
     if (QChar::category(c) == QChar::Other_Format || c == 0x2028 || c == 0x2029)
         return true;
     // The rest of Unicode's default-ignorable characters.
+    // U+2060 to U+206F draw nothing also where they are not assigned yet:
+    // a font of tomorrow, or today's none, shows U+2065 as nothing.
     return c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x17B4 || c == 0x17B5 ||
-           (c >= 0x180B && c <= 0x180F) || c == 0x3164 || (c >= 0xFE00 && c <= 0xFE0F) ||
-           c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) || (c >= 0xE0000 && c <= 0xE0FFF);
+           (c >= 0x2060 && c <= 0x206F) || (c >= 0x180B && c <= 0x180F) || c == 0x3164 ||
+           (c >= 0xFE00 && c <= 0xFE0F) || c == 0xFFA0 || (c >= 0xFFF0 && c <= 0xFFF8) ||
+           (c >= 0xE0000 && c <= 0xE0FFF);
 }
 
 // A byte that is not part of valid UTF-8, kept apart from the characters.

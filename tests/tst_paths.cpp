@@ -193,6 +193,9 @@ void PathsTest::displayName_data()
     QTest::addColumn<QString>("shown");
     QTest::newRow("printable ASCII") << QByteArray("a b.3dz") << u"a b.3dz"_s;
     QTest::newRow("UTF-8") << QByteArray("caf\xc3\xa9.3dz") << u"café.3dz"_s;
+    QTest::newRow("a default-ignorable character not assigned yet") << QByteArray("a\xe2\x81\xa5"
+                                                                                  "b.3dz")
+                                                                    << u"a\\u{2065}b.3dz"_s;
     QTest::newRow("control") << QByteArray("a\x1b.3dz") << u"a\\x1B.3dz"_s;
     QTest::newRow("bytes that are not UTF-8 by their value")
         << QByteArray("caf\xe9\xff.3dz") << u"caf\\xE9\\xFF.3dz"_s;

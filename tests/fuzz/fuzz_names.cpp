@@ -13,7 +13,9 @@
 #include <QString>
 #include <QTextBoundaryFinder>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -50,11 +52,16 @@ bool Hidden(char32_t c)
     default:
         break;
     }
-    // Default-ignorable characters outside the format category: the
-    // combining grapheme joiner, Hangul fillers, variation selectors.
-    return c == 0x034F || c == 0x115F || c == 0x1160 || c == 0x3164 || c == 0xFFA0 ||
-           (c >= 0x180B && c <= 0x180F) || (c >= 0xFE00 && c <= 0xFE0F) ||
-           (c >= 0xE0100 && c <= 0xE01EF);
+    // Unicode's Default_Ignorable_Code_Point, whole (DerivedCoreProperties):
+    // these draw nothing, assigned or not.
+    static constexpr std::pair<char32_t, char32_t> ignorable[] = {
+        {0x00AD, 0x00AD},  {0x034F, 0x034F}, {0x061C, 0x061C},   {0x115F, 0x1160},
+        {0x17B4, 0x17B5},  {0x180B, 0x180F}, {0x200B, 0x200F},   {0x202A, 0x202E},
+        {0x2060, 0x206F},  {0x3164, 0x3164}, {0xFE00, 0xFE0F},   {0xFEFF, 0xFEFF},
+        {0xFFA0, 0xFFA0},  {0xFFF0, 0xFFF8}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+        {0xE0000, 0xE0FFF}};
+    return std::any_of(std::begin(ignorable), std::end(ignorable),
+                       [c](const auto& range) { return c >= range.first && c <= range.second; });
 }
 
 void CheckShown(QByteArrayView name, const QString& shown)
