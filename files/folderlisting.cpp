@@ -21,13 +21,13 @@
 #include <unistd.h>
 #endif
 
-namespace {
-
-[[noreturn]] void CannotRead(const QByteArray& folder, const QString& reason)
+void CannotReadFolder(const QByteArray& nativeFolder, const QString& reason)
 {
-    const QString shown = DisplayName(folder);
+    const QString shown = DisplayName(nativeFolder);
     throw Failure(Orvanel::tr("Cannot read the folder “%1”: %2.").arg(shown, reason), shown);
 }
+
+namespace {
 
 #ifdef Q_OS_UNIX
 // What an entry is after following links: a regular file, a folder, or
@@ -91,12 +91,12 @@ FolderEntries ReadEntries(DIR* opened, const QByteArray& nativeFolder)
     FolderEntries entries;
     const std::unique_ptr<DIR, int (*)(DIR*)> dir(opened, &::closedir);
     if (!dir)
-        CannotRead(nativeFolder, SystemErrorText(errno));
+        CannotReadFolder(nativeFolder, SystemErrorText(errno));
     for (;;) {
         const dirent* entry = NextEntry(dir.get());
         if (!entry) {
             if (errno != 0)
-                CannotRead(nativeFolder, SystemErrorText(errno));
+                CannotReadFolder(nativeFolder, SystemErrorText(errno));
             break;
         }
         if (entry->d_name[0] == '.')
@@ -153,7 +153,7 @@ FolderEntries ReadFolder(const QByteArray& nativeFolder)
         if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_DIRECTORY))
             return entries;
-        CannotRead(nativeFolder, WindowsErrorText(error));
+        CannotReadFolder(nativeFolder, WindowsErrorText(error));
     }
     const std::unique_ptr<void, BOOL(WINAPI*)(HANDLE)> closer(found, &FindClose);
     do {
@@ -172,7 +172,7 @@ FolderEntries ReadFolder(const QByteArray& nativeFolder)
             entries.files.Append(native);
     } while (FindNextFileW(found, &data));
     if (const DWORD error = GetLastError(); error != ERROR_NO_MORE_FILES)
-        CannotRead(nativeFolder, WindowsErrorText(error));
+        CannotReadFolder(nativeFolder, WindowsErrorText(error));
     return entries;
 }
 #endif

@@ -3,6 +3,7 @@
 #include "namelist.h"
 
 #include <QByteArray>
+#include <QString>
 
 // A folder's regular files and subfolders, from one reading of it.
 struct FolderEntries
@@ -23,3 +24,7 @@ FolderEntries ReadFolder(const QByteArray& nativeFolder);
 // folder's path names it in a Failure.
 FolderEntries ReadFolderAt(int descriptor, const QByteArray& nativeFolder);
 #endif
+
+// Throws the Failure of a folder that cannot be read, naming it and the
+// reason.
+[[noreturn]] void CannotReadFolder(const QByteArray& nativeFolder, const QString& reason);

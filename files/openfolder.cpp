@@ -19,12 +19,6 @@
 
 namespace {
 
-[[noreturn]] void CannotRead(const QByteArray& folder, const QString& reason)
-{
-    const QString shown = DisplayName(folder);
-    throw Failure(Orvanel::tr("Cannot read the folder “%1”: %2.").arg(shown, reason), shown);
-}
-
 QString BecameALink()
 {
     return Orvanel::tr(
@@ -80,7 +74,7 @@ OpenFolder OpenFolder::AtPath(QByteArray nativePath)
     {
     };
     if (folder.m_fd == -1 || ::fstat(folder.m_fd, &status) != 0)
-        CannotRead(folder.m_path, SystemErrorText(errno));
+        CannotReadFolder(folder.m_path, SystemErrorText(errno));
     folder.m_identity = IdentityOf(status);
     return folder;
 }
@@ -117,17 +111,17 @@ OpenFolder OpenFolder::Subfolder(QByteArrayView name, const Identity& listed) co
         };
         if (::fstatat(m_fd, entry.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 &&
             S_ISLNK(status.st_mode))
-            CannotRead(folder.m_path, BecameALink());
-        CannotRead(folder.m_path, SystemErrorText(error));
+            CannotReadFolder(folder.m_path, BecameALink());
+        CannotReadFolder(folder.m_path, SystemErrorText(error));
     }
     struct stat status
     {
     };
     if (::fstat(folder.m_fd, &status) != 0)
-        CannotRead(folder.m_path, SystemErrorText(errno));
+        CannotReadFolder(folder.m_path, SystemErrorText(errno));
     folder.m_identity = IdentityOf(status);
     if (folder.m_identity != listed)
-        CannotRead(folder.m_path, BecameAnother());
+        CannotReadFolder(folder.m_path, BecameAnother());
     return folder;
 }
 
@@ -182,14 +176,15 @@ OpenFolder OpenFolder::AtPath(QByteArray nativePath)
     if (handle == INVALID_HANDLE_VALUE) {
         // What is missing is a folder, as the system says when it lists one.
         const DWORD error = GetLastError();
-        CannotRead(folder.m_path,
-                   WindowsErrorText(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error));
+        CannotReadFolder(
+            folder.m_path,
+            WindowsErrorText(error == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : error));
     }
     folder.m_handle = handle;
     if (!GetFileInformationByHandle(handle, &info))
-        CannotRead(folder.m_path, WindowsErrorText(GetLastError()));
+        CannotReadFolder(folder.m_path, WindowsErrorText(GetLastError()));
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        CannotRead(folder.m_path, WindowsErrorText(ERROR_DIRECTORY));
+        CannotReadFolder(folder.m_path, WindowsErrorText(ERROR_DIRECTORY));
     folder.m_identity = IdentityOf(info);
     return folder;
 }
@@ -213,7 +208,7 @@ OpenFolder OpenFolder::Subfolder(QByteArrayView name, const Identity&) const
     DWORD error = 0;
     folder.m_handle = OpenHandle(folder.m_path, info, error);
     if (!folder.m_handle)
-        CannotRead(folder.m_path, WindowsErrorText(error));
+        CannotReadFolder(folder.m_path, WindowsErrorText(error));
     // Held without delete sharing, the name now stays what was opened; its
     // attributes are asked once more by name, since Wine opens the target
     // of a Unix link even where the flag asks for the link itself.
@@ -221,9 +216,9 @@ OpenFolder OpenFolder::Subfolder(QByteArrayView name, const Identity&) const
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
         (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)))
-        CannotRead(folder.m_path, BecameALink());
+        CannotReadFolder(folder.m_path, BecameALink());
     if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        CannotRead(folder.m_path, BecameAnother());
+        CannotReadFolder(folder.m_path, BecameAnother());
     folder.m_identity = IdentityOf(info);
     return folder;
 }
