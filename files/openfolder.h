@@ -56,6 +56,10 @@ public:
 
 private:
     explicit OpenFolder(QByteArray nativePath);
+    // The Failures of a subfolder that is no longer what its parent's
+    // listing saw.
+    [[noreturn]] static void ReplacedByALink(const QByteArray& nativePath);
+    [[noreturn]] static void ReplacedByAnother(const QByteArray& nativePath);
 
     QByteArray m_path;
     Identity m_identity;
