@@ -40,7 +40,15 @@ public:
     OpenFolder::Identity Identity() const { return m_identity; }
 
 private:
-    void Open(int folderDescriptor, const char* name);
+    // Opens `name` of `folder`, or the file's path when there is no folder.
+    void Open(const OpenFolder* folder, QByteArrayView name);
+    // One read of up to `size` bytes at `offset`: fewer, or none, at the end.
+    qsizetype ReadSome(qint64 offset, char* data, qsizetype size);
+    // The reason given for a folder, pipe, socket or device in the file's
+    // place.
+    static QString NotAFile(bool folder);
+    // The Failures of the open and of a read, naming the file and the reason.
+    [[noreturn]] void OpenFailed(const QString& reason, int systemError = 0) const;
     [[noreturn]] void ReadFailed(const QString& reason) const;
 
     QByteArray m_path;
