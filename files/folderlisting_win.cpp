@@ -1,7 +1,7 @@
 #include "folderlisting.h"
 
 #include "failure.h"
-#include "nativename.h"
+#include "paths.h"
 
 #include <memory>
 #include <string>
@@ -12,7 +12,11 @@
 FolderEntries ReadFolder(const QByteArray& nativeFolder)
 {
     FolderEntries entries;
-    std::wstring pattern = WideName(nativeFolder);
+    // By the extended form, as its files are opened: a folder deeper than
+    // MAX_PATH, or named as a device or with a dot or space at its end,
+    // lists as it is named.
+    const std::wstring folder = ExtendedPath(nativeFolder);
+    std::wstring pattern = folder;
     if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/')
         pattern += L'\\';
     pattern += L'*';
@@ -22,7 +26,6 @@ FolderEntries ReadFolder(const QByteArray& nativeFolder)
     if (found == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         // No entry at all, not even "." (the root of an empty drive).
-        const std::wstring folder = WideName(nativeFolder);
         const DWORD attributes = GetFileAttributesW(folder.c_str());
         if (error == ERROR_FILE_NOT_FOUND && attributes != INVALID_FILE_ATTRIBUTES &&
             (attributes & FILE_ATTRIBUTE_DIRECTORY))

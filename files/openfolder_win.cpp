@@ -1,13 +1,16 @@
 #include "openfolder.h"
 
 #include "failure.h"
-#include "nativename.h"
 #include "paths.h"
 
 #include <string>
 #include <utility>
 
 #include <windows.h>
+
+// Folders are opened by their extended paths, as their files are: one
+// deeper than MAX_PATH, or named as a device or with a dot or a space at its
+// end, opens as it is named.
 
 namespace {
 
@@ -17,7 +20,7 @@ namespace {
 // can be told from a folder at the moment of the open.
 HANDLE OpenHandle(const QByteArray& nativePath, BY_HANDLE_FILE_INFORMATION& info, DWORD& error)
 {
-    const std::wstring path = WideName(nativePath);
+    const std::wstring path = ExtendedPath(nativePath);
     HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -57,7 +60,7 @@ OpenFolder OpenFolder::AtPath(QByteArray nativePath)
     OpenFolder folder(std::move(nativePath));
     BY_HANDLE_FILE_INFORMATION info{};
     // The folder as named: a link given by the caller is followed.
-    const std::wstring path = WideName(folder.m_path);
+    const std::wstring path = ExtendedPath(folder.m_path);
     HANDLE handle = CreateFileW(path.c_str(), FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -79,7 +82,7 @@ OpenFolder OpenFolder::AtPath(QByteArray nativePath)
 
 bool OpenFolder::SubfolderIdentity(QByteArrayView name, Identity& identity) const
 {
-    const std::wstring path = WideName(SubfolderPath(m_path, name));
+    const std::wstring path = ExtendedPath(SubfolderPath(m_path, name));
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
         (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -100,7 +103,7 @@ OpenFolder OpenFolder::Subfolder(QByteArrayView name, const Identity&) const
     // Held without delete sharing, the name now stays what was opened; its
     // attributes are asked once more by name, since Wine opens the target
     // of a Unix link even where the flag asks for the link itself.
-    const std::wstring path = WideName(folder.m_path);
+    const std::wstring path = ExtendedPath(folder.m_path);
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
         (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT)))

@@ -5,7 +5,9 @@
 # $1/device-names: files named as Windows names its devices (CON.3dz,
 # aux.3dz ...), as a Linux disk or a Samba share can hold them, which Windows'
 # own calls could not make by those names. And $1/links/link, a link to a
-# folder, which Windows' calls cannot make.
+# folder, which Windows' calls cannot make. And $1/folder-names: folders
+# named as Windows' plain paths do not name them (aux, a name ending in a dot
+# or a space), each with two files and a subfolder.
 set -eu
 root="$1"
 for count in 32767 32768; do
@@ -22,3 +24,8 @@ for name in CON aux nul com1 lpt1 prn; do
 done
 mkdir -p "$root/links/target"
 ln -sfn target "$root/links/link"
+for name in aux dot. 'space '; do
+    mkdir -p "$root/folder-names/$name/sub"
+    printf '\177AONE' > "$root/folder-names/$name/one.3dz"
+    printf '\177ATWO' > "$root/folder-names/$name/two.3dz"
+done

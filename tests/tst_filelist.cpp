@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace Qt::StringLiterals;
 
 class FileListTest : public QObject
@@ -35,6 +37,8 @@ private Q_SLOTS:
     void tooManyFilesForA16BitCount();
     void aSubfolderOpensOnlyAsListed_data();
     void aSubfolderOpensOnlyAsListed();
+    void aFolderOpensByItsOwnPath_data();
+    void aFolderOpensByItsOwnPath();
     void startFolder_data();
     void startFolder();
 };
@@ -333,6 +337,118 @@ void FileListTest::aSubfolderOpensOnlyAsListed()
         QCOMPARE(failure.Message(), u"Cannot read the folder “%1”: %2."_s.arg(
                                         DisplayName(SubfolderPath(parentPath, name)), reason));
     }
+}
+
+// The names of an entry list, in one order whatever the listing's.
+static QStringList Sorted(NameList names)
+{
+    names.Sort();
+    QStringList shown;
+    for (qsizetype i = 0; i < names.Count(); ++i)
+        shown << names.Display(i);
+    return shown;
+}
+
+void FileListTest::aFolderOpensByItsOwnPath_data()
+{
+    QTest::addColumn<QString>("above");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<bool>("madeFromLinux");
+    QTest::addColumn<QString>("way");
+    struct Form
+    {
+        const char* tag;
+        QString above;
+        QByteArray name;
+        bool madeFromLinux;
+    };
+    // Windows' plain paths end at 260 characters (MAX_PATH), take a last
+    // name such as aux for a device, and drop the dots and spaces that a
+    // name ends in; a Linux disk or a Samba share holds such folders all the
+    // same. Under Wine those are made from the Linux side before the suite;
+    // elsewhere, and for the deep folder, the test makes its own.
+    const QList<Form> forms{
+        {"deeper than MAX_PATH", QString(120, u'p') + u'/' + QString(120, u'q'),
+         QByteArray(60, 'r'), false},
+        {"named as a device", QString(), "aux", true},
+        {"its name ending in a dot", QString(), "dot.", true},
+        {"its name ending in a space", QString(), "space ", true},
+    };
+    for (const Form& form : forms)
+        for (const char* way :
+             {"listed by its path", "held open by its path", "entered from its parent"})
+            QTest::addRow("%s, %s", form.tag, way)
+                << form.above << form.name << form.madeFromLinux << QString::fromLatin1(way);
+}
+
+// A folder is listed, and its files are read, by the path it has, however
+// it is reached: as the window lists it, as the lister holds it, or from its
+// parent as the lister walks into it.
+void FileListTest::aFolderOpensByItsOwnPath()
+{
+    QFETCH(QString, above);
+    QFETCH(QByteArray, name);
+    QFETCH(bool, madeFromLinux);
+    QFETCH(QString, way);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QString parent = above.isEmpty() ? dir.path() : dir.filePath(above);
+    bool premade = false;
+    if (madeFromLinux) {
+#ifdef Q_OS_WIN
+        parent = qEnvironmentVariable("ORVANEL_COUNT_FOLDERS");
+        if (parent.isEmpty())
+            QSKIP("needs the folders made from the Linux side");
+        parent += u"/folder-names"_s;
+        premade = true;
+#endif
+    }
+    const QByteArray path = Fixture::Join(Fixture::Native(parent), name);
+    if (!premade) {
+        const QString folder = QFile::decodeName(path);
+        QVERIFY(Fixture::Populate(folder, {{"one.3dz", "ONE"}, {"two.3dz", "TWO"}}));
+        QVERIFY(QDir(folder).mkdir(u"sub"_s));
+    }
+
+    // The header field of each file, as read through the way under test.
+    QStringList fields;
+    const auto read = [&fields](HeaderFile& file) {
+        QByteArray field(4, '\0');
+        field.truncate(file.ReadAt(2, field.data(), field.size()));
+        fields << QString::fromLatin1(field).remove(QChar(0));
+    };
+    try {
+        if (way == u"listed by its path") {
+            FileList list;
+            list.SetNativePath(path);
+            list.SetPattern(u"*.3dz"_s);
+            for (qint16 i = 0; i < list.ListCount(); ++i) {
+                HeaderFile file(FullPath(list.NativePath(), list.NativeList(i)));
+                read(file);
+            }
+            QCOMPARE(Sorted(ReadFolder(path).folders), QStringList{u"sub"_s});
+        } else {
+            const bool held = way == u"held open by its path";
+            const OpenFolder top = OpenFolder::AtPath(held ? path : Fixture::Native(parent));
+            std::optional<OpenFolder> entered;
+            if (!held) {
+                OpenFolder::Identity listed;
+                QVERIFY(top.SubfolderIdentity(name, listed));
+                entered.emplace(top.Subfolder(name, listed));
+            }
+            const OpenFolder& folder = entered ? *entered : top;
+            const FolderEntries entries = folder.Read();
+            QCOMPARE(Sorted(entries.folders), QStringList{u"sub"_s});
+            for (qsizetype i = 0; i < entries.files.Count(); ++i) {
+                HeaderFile file(folder, entries.files.Native(i));
+                read(file);
+            }
+        }
+    } catch (const Failure& failure) {
+        QFAIL(qPrintable(failure.Message()));
+    }
+    fields.sort();
+    QCOMPARE(fields, (QStringList{u"ONE"_s, u"TWO"_s}));
 }
 
 void FileListTest::startFolder_data()

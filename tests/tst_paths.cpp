@@ -253,6 +253,8 @@ void PathsTest::extendedPath_data()
         << QByteArray("\\\\?\\C:\\x\\.\\y") << u"\\\\?\\C:\\x\\.\\y"_s;
     QTest::newRow("relative, from the current folder")
         << QByteArray("sub\\com1.3dz") << u"\\\\?\\"_s + current + u"\\sub\\com1.3dz"_s;
+    QTest::newRow("a dot or a space at a name's end stays")
+        << QByteArray("C:\\Data\\dot.\\space \\a.3dz") << u"\\\\?\\C:\\Data\\dot.\\space \\a.3dz"_s;
     QTest::newRow("a long path") << QByteArray("C:\\") + QByteArray(300, 'a') + "\\b.3dz"
                                  << u"\\\\?\\C:\\"_s + QString(300, u'a') + u"\\b.3dz"_s;
 #endif
