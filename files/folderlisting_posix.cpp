@@ -102,6 +102,8 @@ FolderEntries ReadFolder(const QByteArray& nativeFolder)
 FolderEntries ReadFolderAt(int descriptor, const QByteArray& nativeFolder)
 {
     // The listing reads through a descriptor of its own, which it closes.
+    // The copy shares its read position with the folder's descriptor, left
+    // at the end by the last listing: it starts again from the beginning.
     const int own = ::fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
     DIR* dir = own == -1 ? nullptr : ::fdopendir(own);
     if (own != -1 && !dir) {
@@ -109,5 +111,7 @@ FolderEntries ReadFolderAt(int descriptor, const QByteArray& nativeFolder)
         ::close(own);
         errno = error;
     }
+    if (dir)
+        ::rewinddir(dir);
     return ReadEntries(dir, nativeFolder);
 }

@@ -37,6 +37,7 @@ private Q_SLOTS:
     void tooManyFilesForA16BitCount();
     void aSubfolderOpensOnlyAsListed_data();
     void aSubfolderOpensOnlyAsListed();
+    void aHeldFolderReadsAlikeEachTime();
     void aFolderOpensByItsOwnPath_data();
     void aFolderOpensByItsOwnPath();
     void startFolder_data();
@@ -347,6 +348,22 @@ static QStringList Sorted(NameList names)
     for (qsizetype i = 0; i < names.Count(); ++i)
         shown << names.Display(i);
     return shown;
+}
+
+// A folder held open (the lister holds each while it walks) gives all its
+// entries each time it is read, not only the first time.
+void FileListTest::aHeldFolderReadsAlikeEachTime()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(Fixture::Populate(dir.path(), {{"a.3dz", "A"}, {"b.3dz", "B"}}));
+    QVERIFY(QDir(dir.path()).mkdir(u"sub"_s));
+    const OpenFolder folder = OpenFolder::AtPath(Fixture::Native(dir.path()));
+    for (int reading = 1; reading <= 3; ++reading) {
+        const FolderEntries entries = folder.Read();
+        QCOMPARE(Sorted(entries.files), (QStringList{u"a.3dz"_s, u"b.3dz"_s}));
+        QCOMPARE(Sorted(entries.folders), QStringList{u"sub"_s});
+    }
 }
 
 void FileListTest::aFolderOpensByItsOwnPath_data()
