@@ -52,8 +52,8 @@ QByteArray FolderOf(const QByteArray& path)
         --at;
     if (at == 0)
         return QByteArray(".");
-        // "C:" alone is the current folder of drive C:; "C:\" is its root.
 #ifdef Q_OS_WIN
+    // "C:" alone is the current folder of drive C:; "C:\" is its root.
     if (at == 2 && path[1] == ':')
         return path.first(2) + '\\';
 #endif
