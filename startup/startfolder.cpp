@@ -1,5 +1,7 @@
 #include "startfolder.h"
 
+#include "nativename.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,16 +23,6 @@
 #endif
 
 namespace {
-
-// The argument as the messages show it.
-QString Shown(const QByteArray& native)
-{
-#ifdef Q_OS_WIN
-    return QString::fromUtf8(native);
-#else
-    return QString::fromLocal8Bit(native);
-#endif
-}
 
 QString CurrentFolderShown()
 {
@@ -175,7 +167,7 @@ std::optional<Failure> EnterStartFolder(const QByteArray& givenArgument)
 #endif
     if (reason.isEmpty())
         return std::nullopt;
-    const QString shown = Shown(nativeArgument);
+    const QString shown = DisplayName(nativeArgument);
     return Failure(Orvanel::tr("Cannot start in “%1”: %2. Orvanel opens in “%3”.")
                        .arg(shown, reason, CurrentFolderShown()),
                    shown);
@@ -183,7 +175,7 @@ std::optional<Failure> EnterStartFolder(const QByteArray& givenArgument)
 
 Failure TooManyStartFolders(const QByteArray& firstNativeArgument, int count)
 {
-    const QString shown = Shown(firstNativeArgument);
+    const QString shown = DisplayName(firstNativeArgument);
     return Failure(Orvanel::tr("Orvanel starts in one folder, and was given %1, “%2” first. It "
                                "opens in “%3”.")
                        .arg(QString::number(count), shown, CurrentFolderShown()),

@@ -472,24 +472,33 @@ void FileListTest::startFolder_data()
 {
     QTest::addColumn<QString>("given");
     QTest::addColumn<QString>("entered");
-    QTest::addColumn<bool>("fails");
-    QTest::newRow("a folder") << u"models"_s << u"models"_s << false;
-    QTest::newRow("a folder with a separator at its end") << u"models/"_s << u"models"_s << false;
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("a folder") << u"models"_s << u"models"_s << QString();
+    QTest::newRow("a folder with a separator at its end")
+        << u"models/"_s << u"models"_s << QString();
     QTest::newRow("a folder below, by a relative path")
-        << u"models/castle"_s << u"models/castle"_s << false;
+        << u"models/castle"_s << u"models/castle"_s << QString();
     QTest::newRow("a file: its folder")
-        << u"models/castle/keep.3dz"_s << u"models/castle"_s << false;
-    QTest::newRow("a file without a folder: the current one") << u"top.3dz"_s << QString() << false;
+        << u"models/castle/keep.3dz"_s << u"models/castle"_s << QString();
+    QTest::newRow("a file without a folder: the current one")
+        << u"top.3dz"_s << QString() << QString();
+    // What is not there is told, named as every other message names a
+    // path: a control or direction character in it is shown marked, so
+    // that it can neither clear the terminal nor reorder the sentence.
     QTest::newRow("nothing there: told, and the current folder kept")
-        << u"models/gone"_s << QString() << true;
+        << u"models/gone"_s << QString() << Fixture::Shown(u"models/gone"_s);
+    QTest::newRow("nothing there, with a control character")
+        << u"models/gone\x1b[2J"_s << QString() << Fixture::Shown(u"models/gone"_s) + u"\\x1B[2J"_s;
+    QTest::newRow("nothing there, with a direction character")
+        << u"gone\u202Ezdz.3dz"_s << QString() << u"gone\\u{202E}zdz.3dz"_s;
 #ifdef Q_OS_WIN
     // Quoted with a backslash at its end ("C:\", as Explorer gives a drive's
     // root), the argument arrives with a quote in the backslash's place.
     const QString drive = QDir::tempPath().left(2);
     QTest::newRow("a drive's root, its backslash read as a quote")
-        << QString(drive + u'"') << QString(drive + u'/') << false;
+        << QString(drive + u'"') << QString(drive + u'/') << QString();
     QTest::newRow("a folder, its last backslash read as a quote")
-        << u"models/castle\""_s << u"models/castle"_s << false;
+        << u"models/castle\""_s << u"models/castle"_s << QString();
 #endif
 }
 
@@ -500,7 +509,7 @@ void FileListTest::startFolder()
 {
     QFETCH(QString, given);
     QFETCH(QString, entered);
-    QFETCH(bool, fails);
+    QFETCH(QString, shown);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(Fixture::Populate(dir.filePath(u"models/castle"_s), {{"keep.3dz", "KEEP"}}));
@@ -510,16 +519,19 @@ void FileListTest::startFolder()
     QVERIFY(QDir::setCurrent(dir.path()));
     const QString start = QDir::currentPath();
     const std::optional<Failure> failure = EnterStartFolder(Fixture::Native(given));
-    QCOMPARE(failure.has_value(), fails);
+    QCOMPARE(failure.has_value(), !shown.isEmpty());
     const QString expected = entered.isEmpty() ? start : QDir(start).filePath(entered);
     QCOMPARE(QDir::currentPath(), QDir(expected).canonicalPath());
     if (failure) {
-        QVERIFY2(failure->Message().startsWith(
-                     u"Cannot start in “%1”: "_s.arg(QString::fromUtf8(Fixture::Native(given)))),
+        QVERIFY2(failure->Message().startsWith(u"Cannot start in “%1”: "_s.arg(shown)),
                  qPrintable(failure->Message()));
         QVERIFY2(
             failure->Message().endsWith(u"Orvanel opens in “%1”."_s.arg(Fixture::Shown(start))),
             qPrintable(failure->Message()));
+        QCOMPARE(failure->Subject(), shown);
+        // Given with others, it is named the same way.
+        const QString many = TooManyStartFolders(Fixture::Native(given), 2).Message();
+        QVERIFY2(many.contains(u"“%1” first"_s.arg(shown)), qPrintable(many));
     }
 }
 
