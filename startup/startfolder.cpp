@@ -1,13 +1,14 @@
 #include "startfolder.h"
 
 #include "nativename.h"
+#include "paths.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QString>
 
 #ifdef Q_OS_WIN
+#include <QDir>
 #include <QStandardPaths>
 
 #include <optional>
@@ -26,7 +27,7 @@ namespace {
 
 QString CurrentFolderShown()
 {
-    return QDir::toNativeSeparators(QDir::currentPath());
+    return DisplayName(CurrentFolder());
 }
 
 // The folder part of a path to a file, as given: "." where it has none.

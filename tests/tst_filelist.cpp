@@ -510,7 +510,9 @@ void FileListTest::startFolder()
     QFETCH(QString, given);
     QFETCH(QString, entered);
     QFETCH(QString, shown);
-    QTemporaryDir dir;
+    // Started in a folder whose name holds a direction character, which the
+    // message names marked as well.
+    QTemporaryDir dir(QDir::tempPath() + u"/start\u202E-XXXXXX"_s);
     QVERIFY(dir.isValid());
     QVERIFY(Fixture::Populate(dir.filePath(u"models/castle"_s), {{"keep.3dz", "KEEP"}}));
     QVERIFY(Fixture::Populate(dir.path(), {{"top.3dz", "TOP"}}));
@@ -525,9 +527,9 @@ void FileListTest::startFolder()
     if (failure) {
         QVERIFY2(failure->Message().startsWith(u"Cannot start in “%1”: "_s.arg(shown)),
                  qPrintable(failure->Message()));
-        QVERIFY2(
-            failure->Message().endsWith(u"Orvanel opens in “%1”."_s.arg(Fixture::Shown(start))),
-            qPrintable(failure->Message()));
+        QVERIFY2(failure->Message().endsWith(u"Orvanel opens in “%1”."_s.arg(
+                     Fixture::Shown(start).replace(u"\u202E"_s, u"\\u{202E}"_s))),
+                 qPrintable(failure->Message()));
         QCOMPARE(failure->Subject(), shown);
         // Given with others, it is named the same way.
         const QString many = TooManyStartFolders(Fixture::Native(given), 2).Message();
