@@ -30,8 +30,9 @@ void Describe(QCommandLineParser& parser)
         "they are, but writes tab, CR, LF and backslash as \\t, \\r, \\n and \\\\, and each "
         "byte that is not UTF-8 as \\xHH; on Windows, whose names hold no tab, CR or LF, "
         "nothing is escaped, and paths are as Windows writes them. CSV (for spreadsheets) is RFC "
-        "4180 with the real "
-        "names; a cell that a spreadsheet could run as a formula (=, +, - or @ first, after "
+        "4180 with the real names, in UTF-8 with a byte-order mark first, by which Excel knows "
+        "it for UTF-8 (Python reads it with encoding=\"utf-8-sig\"); a cell that a spreadsheet "
+        "could run as a formula (=, +, - or @ first, after "
         "any spaces, or a tab, CR or apostrophe first) gets an apostrophe in front. JSON Lines "
         "(for scripts) has the real names, with name_bytes and folder_bytes in hexadecimal "
         "for names that are not UTF-8, the path, and folders and files that could not be "
@@ -170,8 +171,8 @@ CommandLine ParseCommandLine(const QStringList& carriedArguments)
                     "folders are not followed."));
     const QCommandLineOption format(
         QStringLiteral("format"),
-        Orvanel::tr("tsv (the default, for scripts), csv "
-                    "(RFC 4180, for spreadsheets) or json (JSON Lines)."),
+        Orvanel::tr("tsv (the default, for scripts), csv (RFC 4180, for spreadsheets, with a "
+                    "UTF-8 byte-order mark first) or json (JSON Lines)."),
         QStringLiteral("format"), QStringLiteral("tsv"));
     const QCommandLineOption noTitles(QStringLiteral("no-titles"), Orvanel::tr("No title line."));
     const QCommandLineOption hex(

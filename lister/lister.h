@@ -40,7 +40,8 @@ struct Options
 
 struct Sinks
 {
-    // Whole lines of output, each ending in a line break.
+    // Whole lines of output, each ending in a line break; first, for CSV,
+    // the byte-order mark alone.
     std::function<void(const QByteArray& lines)> output;
     // One sentence about a file or folder that could not be read.
     std::function<void(const QString& message)> problem;

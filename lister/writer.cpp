@@ -44,6 +44,10 @@ Writer::Writer(const Options& options, const Sinks& sinks, bool withFolder)
 
 void Writer::WriteTitles()
 {
+    // Excel opens a CSV as UTF-8 only with a byte-order mark first, as its
+    // own "CSV UTF-8" writes; without one it takes the ANSI code page.
+    if (m_options.format == Format::Csv)
+        m_sinks.output(QByteArrayLiteral("\xEF\xBB\xBF"));
     if (!m_options.titles || m_options.format == Format::Json)
         return;
     StartLine();

@@ -12,12 +12,14 @@ namespace Lister {
 
 // Makes the lines of a listing in the format asked for, one a file, and
 // hands them to the output sink: TSV and CSV cells in one buffer kept from
-// line to line, JSON as one compact object a line.
+// line to line, JSON as one compact object a line. A CSV begins with a
+// UTF-8 byte-order mark, titles or not.
 class Writer
 {
 public:
     Writer(const Options& options, const Sinks& sinks, bool withFolder);
 
+    // The first output: the CSV's byte-order mark, and the title line.
     void WriteTitles();
     void WriteFileRow(QByteArrayView folder, QByteArrayView name, QByteArrayView path,
                       const HeaderDetails& details);

@@ -10,6 +10,7 @@ and spaces trimmed, and every cell must be a text.
 
 Usage: check-formats.py ORVANEL_LIST
 """
+import codecs
 import csv
 import io
 import json
@@ -100,9 +101,17 @@ def main():
         if tsv != expected:
             failed.append("tsv: %r" % sorted(tsv ^ expected))
 
+        # Only the CSV begins with a byte-order mark, and only once.
+        for fmt in ("tsv", "json"):
+            if run(fmt).startswith(codecs.BOM_UTF8):
+                failed.append("%s begins with a byte-order mark" % fmt)
+        data = run("csv")
+        if not data.startswith(codecs.BOM_UTF8) or codecs.BOM_UTF8 in data[3:]:
+            failed.append("csv without one byte-order mark first: %r" % data[:8])
+
         # CSV: Python's reader, on the bytes as they are; the spreadsheet
         # guard's one apostrophe taken off.
-        text = run("csv").decode("utf-8", "surrogateescape")
+        text = data.decode("utf-8-sig", "surrogateescape")
         rows = list(csv.reader(io.StringIO(text, newline="")))
         got = set()
         for row in rows:
@@ -168,6 +177,8 @@ def check_calc(soffice, work, data, failed):
     numbers = [c for c in cells if 'office:value-type="float"' in c]
     if formulas or numbers:
         failed.append("calc runs %d formulas, reads %d numbers" % (len(formulas), len(numbers)))
+    elif "\ufeff" in fods:
+        failed.append("calc shows the byte-order mark in a cell")
     else:
         print("calc: %d cells, every one a text" % len(cells))
 

@@ -9,6 +9,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -141,7 +142,9 @@ ListerTest::Run ListerTest::List(const QStringList& arguments) const
     if (!process.waitForFinished(120000))
         return run;
     run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromUtf8(process.readAllStandardOutput());
+    // A byte-order mark is kept as the U+FEFF it is, for the tests to see.
+    QStringDecoder output(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    run.out = output(process.readAllStandardOutput());
     run.err = QString::fromUtf8(process.readAllStandardError());
     return run;
 }
@@ -185,10 +188,13 @@ void ListerTest::formats_data()
            u"part2.3dz\tTWO\npart10.3dz\t=1+1\n"_s;
     QTest::newRow("csv as RFC 4180, with the bytes and the spreadsheet guard")
         << QStringList{u"--format"_s, u"csv"_s, u"--hex"_s, u"--no-titles"_s, u"one"_s}
-        << u"A.3DZ,\"AY,\"\"q\"\"\",41592C2271220000000000000000\r\n"
+        << u"\uFEFFA.3DZ,\"AY,\"\"q\"\"\",41592C2271220000000000000000\r\n"
            u"b.3dz,BEE,4245450000000000000000000000\r\n"
            u"part2.3dz,TWO,5457004F00000000000000000000\r\n"
            u"part10.3dz,'=1+1,3D312B3100000000000000000000\r\n"_s;
+    QTest::newRow("csv with titles, a byte-order mark before them")
+        << QStringList{u"--format"_s, u"csv"_s, u"tree"_s}
+        << u"\uFEFF3dz/ter file,TPC file in header\r\ntop.3dz,TOP\r\n"_s;
     QTest::newRow("json lines, a folder column for two folders")
         << QStringList{u"--format"_s, u"json"_s, u"one"_s, u"tree"_s}
         << u"{\"bytes\":\"41592C2271220000000000000000\",\"folder\":\"one\",\"name\":\"A.3DZ\","
