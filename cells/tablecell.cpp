@@ -39,7 +39,67 @@ template <typename Text> bool StartsLikeAFormula(const Text& cell)
     return false;
 }
 
+QString HtmlCell(const QString& cell)
+{
+    const QString text = FormulaSafe(cell);
+    QString html;
+    for (qsizetype i = 0; i < text.size();) {
+        if (text[i] == u' ') {
+            qsizetype end = i;
+            while (end < text.size() && text[end] == u' ')
+                ++end;
+            // HTML folds spaces into one and drops them at a cell's ends;
+            // Office's mark for spaces that count keeps them, and Calc
+            // reads the no-break spaces as spaces.
+            if (end - i == 1 && i > 0 && end < text.size())
+                html += u' ';
+            else
+                html += u"<span style=\"mso-spacerun:yes\">"_s + u"&nbsp;"_s.repeated(end - i) +
+                        u"</span>"_s;
+            i = end;
+            continue;
+        }
+        switch (text[i].unicode()) {
+        case u'<':
+            html += u"&lt;"_s;
+            break;
+        case u'>':
+            html += u"&gt;"_s;
+            break;
+        case u'&':
+            html += u"&amp;"_s;
+            break;
+        case u'"':
+            html += u"&quot;"_s;
+            break;
+        case u'\n':
+            // Without its mark, Excel would start a row of its own there.
+            html += u"<br style=\"mso-data-placement:same-cell\">"_s;
+            break;
+        default:
+            html += text[i];
+        }
+        ++i;
+    }
+    return html;
+}
+
 } // namespace
+
+QString HtmlTable(const QList<QStringList>& rows)
+{
+    // Excel reads the number format "@" (text) from the cell's style, Calc
+    // from its own attribute: the format's language, then the format.
+    QString html = u"<html><head><meta charset=\"utf-8\"></head><body><table>"_s;
+    for (const QStringList& row : rows) {
+        html += u"<tr>"_s;
+        for (const QString& cell : row)
+            html += u"<td style='mso-number-format:\"\\@\"' sdnum=\"1033;0;@\">"_s +
+                    HtmlCell(cell) + u"</td>"_s;
+        html += u"</tr>"_s;
+    }
+    return html + u"</table></body></html>"_s;
+}
 
 bool NeedsTextMark(QByteArrayView utf8)
 {

@@ -2,7 +2,9 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 // A cell as a spreadsheet reads it. Names and header texts come from files,
 // and a spreadsheet runs a cell as a formula when it begins with =, +, - or
@@ -16,6 +18,14 @@ QString FormulaSafe(const QString& cell);
 // formula-safe, then quoted, with its quotes doubled, when it holds a tab,
 // a line break or a quote.
 QString TsvCell(const QString& cell);
+
+// A table as HTML for a spreadsheet (the window's copy, beside its
+// tab-separated text): each cell made formula-safe, escaped, never markup,
+// and marked as text for Excel and for Calc, so that neither takes 000123,
+// 3/4 or TRUE for a number, a date or a truth value. Spaces are kept as
+// they are, a line break as one inside the cell; a tab or CR, which only
+// a name on Linux can hold, reads as a space.
+QString HtmlTable(const QList<QStringList>& rows);
 
 // Appends a cell of tab-separated text for scripts: the bytes as they are,
 // but for tab, CR, LF and backslash, written \t, \r, \n and \\, and each

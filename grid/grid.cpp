@@ -13,6 +13,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QPainter>
 #include <QPaintEvent>
 
@@ -248,7 +249,36 @@ int Grid::LastCopiedRow() const
     return last;
 }
 
-QString Grid::SelectionText() const
+namespace {
+
+// Cells as tab-separated text, one line a row.
+QString TsvText(const QList<QStringList>& rows)
+{
+    QString text;
+    for (const QStringList& row : rows) {
+        for (qsizetype col = 0; col < row.size(); ++col) {
+            if (col > 0)
+                text += u'\t';
+            text += TsvCell(row[col]);
+        }
+        text += u'\n';
+    }
+    return text;
+}
+
+// The copy: the tab-separated text for editors, and beside it the same
+// cells as an HTML table, which spreadsheets paste with each cell a text.
+QMimeData* CopyData(const QList<QStringList>& rows)
+{
+    auto* data = new QMimeData;
+    data->setText(TsvText(rows));
+    data->setHtml(HtmlTable(rows));
+    return data;
+}
+
+} // namespace
+
+QList<QStringList> Grid::SelectionCells() const
 {
     QModelIndexList cells = selectionModel()->selectedIndexes();
     const int last = LastCopiedRow();
@@ -257,25 +287,22 @@ QString Grid::SelectionText() const
     std::sort(cells.begin(), cells.end(), [](const QModelIndex& a, const QModelIndex& b) {
         return a.row() != b.row() ? a.row() < b.row() : a.column() < b.column();
     });
-    QString text;
+    QList<QStringList> rows;
     for (qsizetype i = 0; i < cells.size(); ++i) {
-        if (i > 0)
-            text += cells[i].row() != cells[i - 1].row() ? u'\n' : u'\t';
-        text += TsvCell(CopiedText(m_shown->GridRow(cells[i].row()), cells[i].column()));
+        if (i == 0 || cells[i].row() != cells[i - 1].row())
+            rows.emplace_back();
+        rows.back() << CopiedText(m_shown->GridRow(cells[i].row()), cells[i].column());
     }
-    return cells.isEmpty() ? text : text + u'\n';
+    return rows;
 }
 
-QString Grid::AllText() const
+QList<QStringList> Grid::AllCells() const
 {
-    QString text;
-    const auto addRow = [&text, this](int gridRow) {
-        for (int col = 0; col < m_model->Cols(); ++col) {
-            if (col > 0)
-                text += u'\t';
-            text += TsvCell(CopiedText(gridRow, col));
-        }
-        text += u'\n';
+    QList<QStringList> rows;
+    const auto addRow = [&rows, this](int gridRow) {
+        QStringList& row = rows.emplace_back();
+        for (int col = 0; col < m_model->Cols(); ++col)
+            row << CopiedText(gridRow, col);
     };
     addRow(0);
     const int last = LastCopiedRow();
@@ -285,7 +312,27 @@ QString Grid::AllText() const
             break;
         addRow(gridRow);
     }
-    return text;
+    return rows;
+}
+
+QString Grid::SelectionText() const
+{
+    return TsvText(SelectionCells());
+}
+
+QString Grid::AllText() const
+{
+    return TsvText(AllCells());
+}
+
+QString Grid::SelectionHtml() const
+{
+    return HtmlTable(SelectionCells());
+}
+
+QString Grid::AllHtml() const
+{
+    return HtmlTable(AllCells());
 }
 
 void Grid::GoToFailedRow()
@@ -306,11 +353,11 @@ void Grid::CopySelection() const
     if (!selectionModel()->hasSelection())
         return;
     // A selection of left-out rows alone leaves the clipboard as it was.
-    if (const QString text = SelectionText(); !text.isEmpty())
-        QApplication::clipboard()->setText(text);
+    if (const QList<QStringList> rows = SelectionCells(); !rows.isEmpty())
+        QApplication::clipboard()->setMimeData(CopyData(rows));
 }
 
 void Grid::CopyAll() const
 {
-    QApplication::clipboard()->setText(AllText());
+    QApplication::clipboard()->setMimeData(CopyData(AllCells()));
 }

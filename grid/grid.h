@@ -2,6 +2,8 @@
 
 #include "gridmodel.h"
 
+#include <QList>
+#include <QStringList>
 #include <QTableView>
 
 class QAction;
@@ -13,7 +15,8 @@ class ShownRows;
 // program uses, every size in twips. Row 0 is the fixed title row, shown as
 // the horizontal header so that it stays in place when the table scrolls; no
 // column is fixed and no cell can be edited. Its context menu copies the
-// selection (Ctrl+C) or the whole table, and selects all (Ctrl+A).
+// selection (Ctrl+C) or the whole table, as text and as an HTML table, and
+// selects all (Ctrl+A).
 class Grid final : public QTableView
 {
     Q_OBJECT
@@ -82,6 +85,10 @@ public:
     // scan read none of them, and the failed row is the copy's last line.
     QString SelectionText() const;
     QString AllText() const;
+    // The same cells as an HTML table, each cell marked as text, which the
+    // copy offers beside the text (see HtmlTable).
+    QString SelectionHtml() const;
+    QString AllHtml() const;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -93,6 +100,8 @@ private:
     // The last grid row a copy gives: the empty rows that end the table
     // after the failed row are left out.
     int LastCopiedRow() const;
+    QList<QStringList> SelectionCells() const;
+    QList<QStringList> AllCells() const;
     void CopySelection() const;
     void CopyAll() const;
     void SizeRowSections();

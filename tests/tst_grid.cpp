@@ -3,6 +3,7 @@
 #include "gridmodel.h"
 #include "plaintext.h"
 #include "rowfilter.h"
+#include "tablecell.h"
 #include "twips.h"
 
 #include <QAbstractItemModelTester>
@@ -12,7 +13,10 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QMenu>
+#include <QMimeData>
 #include <QPainter>
 #include <QSet>
 #include <QTextLayout>
@@ -45,6 +49,9 @@ private Q_SLOTS:
     void copiesSelectionAsTabSeparatedText();
     void copiesAllShownRowsQuotedAsASpreadsheetReadsThem();
     void copiedFormulasStayText();
+    void copyOffersAnHtmlTableOfTexts_data();
+    void copyOffersAnHtmlTableOfTexts();
+    void copiedTextsStayTextsInHtml();
     void copyKnowsTheFailedRow();
     void goToFailedRow();
     void shiftF10OpensTheMenu();
@@ -378,6 +385,87 @@ void GridTest::copiedFormulasStayText()
         QFile file(out);
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.write(m_grid->AllText().toUtf8()) > 0);
+    }
+}
+
+// The copy's HTML beside its text: one text cell a cell, whatever it holds
+// shown as the characters it is, never as markup.
+void GridTest::copyOffersAnHtmlTableOfTexts_data()
+{
+    QTest::addColumn<QString>("cell");
+    QTest::addColumn<QString>("html");
+    QTest::newRow("plain") << u"a.3dz"_s << u"a.3dz"_s;
+    QTest::newRow("markup, escaped")
+        << u"<b>&amp;\"x\"</b>"_s << u"&lt;b&gt;&amp;amp;&quot;x&quot;&lt;/b&gt;"_s;
+    QTest::newRow("a formula, guarded as in the text") << u"=1+1"_s << u"'=1+1"_s;
+    QTest::newRow("one space between words") << u"a b"_s << u"a b"_s;
+    const QString spaces = u"<span style=\"mso-spacerun:yes\">"_s;
+    QTest::newRow("spaces that HTML would fold into one")
+        << u"a  b"_s << u"a"_s + spaces + u"&nbsp;&nbsp;</span>b"_s;
+    QTest::newRow("a space first and last")
+        << u" a "_s << spaces + u"&nbsp;</span>a"_s + spaces + u"&nbsp;</span>"_s;
+    QTest::newRow("a line break, kept inside the cell")
+        << u"line\nbreak"_s << u"line<br style=\"mso-data-placement:same-cell\">break"_s;
+}
+
+void GridTest::copyOffersAnHtmlTableOfTexts()
+{
+    QFETCH(QString, cell);
+    QFETCH(QString, html);
+    m_grid->SetRows(2);
+    m_grid->SetTextMatrix(0, 0, u"name"_s);
+    m_grid->SetTextMatrix(1, 0, cell);
+    m_grid->SetTextMatrix(1, 1, u"T"_s);
+    QApplication::clipboard()->clear();
+    m_grid->actions().at(1)->trigger();
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    QVERIFY(copied);
+    QCOMPARE(copied->text(), m_grid->AllText());
+    const QString text = u"<td style='mso-number-format:\"\\@\"' sdnum=\"1033;0;@\">"_s;
+    QCOMPARE(copied->html(), u"<html><head><meta charset=\"utf-8\"></head><body><table>"
+                             u"<tr>%1name</td>%1</td></tr><tr>%1%2</td>%1T</td></tr>"
+                             u"</table></body></html>"_s.arg(text, html));
+    // The selection's copy, as its text has it: the selected cells alone.
+    m_grid->show();
+    m_grid->selectionModel()->select(m_grid->model()->index(0, 1),
+                                     QItemSelectionModel::ClearAndSelect);
+    QTest::keySequence(m_grid, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->mimeData()->html(), m_grid->SelectionHtml());
+    QVERIFY(m_grid->SelectionHtml().contains(u"<tr>"_s + text + u"T</td></tr></table>"_s));
+}
+
+// Texts that a spreadsheet would take for numbers, dates, percentages or
+// truth values. With ORVANEL_COPY_HTML_OUT set, the copy's HTML is written
+// there as the clipboard holds it, and beside it (.json) the cells each is
+// to show, for a spreadsheet to read (check-spreadsheet.sh).
+void GridTest::copiedTextsStayTextsInHtml()
+{
+    const QStringList cells{u"000123"_s, u"3/4"_s,  u"2024-05-06"_s, u"3E5"_s,
+                            u"50%"_s,    u"TRUE"_s, u"1,5"_s,        u"-1"_s,
+                            u" 12 "_s,   u"a  b"_s, u"Ærø"_s,        u"<i>x</i> & y"_s,
+                            u"=1+1"_s,   u"1e-3"_s, u"$5"_s,         u"12:30"_s};
+    m_grid->SetRows(int(cells.size()) + 1);
+    m_grid->SetTextMatrix(0, 0, u"3/4"_s);
+    m_grid->SetTextMatrix(0, 1, u"000123"_s);
+    for (int row = 1; row < m_grid->Rows(); ++row) {
+        m_grid->SetTextMatrix(row, 0, cells[row - 1]);
+        m_grid->SetTextMatrix(row, 1, u"TRUE"_s);
+    }
+    QApplication::clipboard()->clear();
+    m_grid->actions().at(1)->trigger();
+    const QString html = QApplication::clipboard()->mimeData()->html();
+    QCOMPARE(html, m_grid->AllHtml());
+    if (const QString out = qEnvironmentVariable("ORVANEL_COPY_HTML_OUT"); !out.isEmpty()) {
+        QFile file(out);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(html.toUtf8()) > 0);
+        QJsonArray shown;
+        for (int row = 0; row < m_grid->Rows(); ++row)
+            shown.append(QJsonArray{FormulaSafe(m_grid->TextMatrix(row, 0)),
+                                    FormulaSafe(m_grid->TextMatrix(row, 1))});
+        QFile expected(out + u".json"_s);
+        QVERIFY(expected.open(QIODevice::WriteOnly));
+        QVERIFY(expected.write(QJsonDocument(shown).toJson()) > 0);
     }
 }
 

@@ -4,6 +4,7 @@
 // 4180, the quoting a spreadsheet reads in a copy) each cell gives exactly
 // its bytes or text, with the text mark taken off; and no cell that a
 // spreadsheet reads starts a formula, before or after it trims the cell.
+// The copy's HTML table holds the same texts, as texts, never as markup.
 
 #include "fuzzinput.h"
 #include "readback.h"
@@ -13,7 +14,9 @@
 #include <QList>
 #include <QString>
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 
 using namespace Qt::StringLiterals;
@@ -151,6 +154,83 @@ void CheckCopy(const QString& a, const QString& b)
         Require((*cells)[0] != (*cells)[1], "two copied cells never read alike", a, b);
 }
 
+// A cell of the copy's HTML read as a browser reads it: the cell's text with
+// no markup but the marks for spaces and line breaks, or nothing where it
+// holds other markup or a space that HTML would fold.
+std::optional<QString> HtmlCellText(QStringView html)
+{
+    static const QString spaces = u"<span style=\"mso-spacerun:yes\">"_s;
+    static const QString lineBreak = u"<br style=\"mso-data-placement:same-cell\">"_s;
+    static const std::pair<QString, QChar> entities[] = {
+        {u"&lt;"_s, u'<'}, {u"&gt;"_s, u'>'}, {u"&amp;"_s, u'&'}, {u"&quot;"_s, u'"'}};
+    QString text;
+    for (qsizetype i = 0; i < html.size();) {
+        const QStringView rest = html.sliced(i);
+        if (rest.startsWith(spaces)) {
+            i += spaces.size();
+            qsizetype n = 0;
+            while (html.sliced(i).startsWith(u"&nbsp;")) {
+                i += 6;
+                ++n;
+            }
+            if (n == 0 || !html.sliced(i).startsWith(u"</span>"))
+                return std::nullopt;
+            i += 7;
+            text += QString(n, u' ');
+            continue;
+        }
+        if (rest.startsWith(lineBreak)) {
+            i += lineBreak.size();
+            text += u'\n';
+            continue;
+        }
+        if (rest.front() == u'&') {
+            const auto entity =
+                std::find_if(std::begin(entities), std::end(entities),
+                             [&rest](const auto& e) { return rest.startsWith(e.first); });
+            if (entity == std::end(entities))
+                return std::nullopt;
+            i += entity->first.size();
+            text += entity->second;
+            continue;
+        }
+        if (rest.front() == u'<' || rest.front() == u'>')
+            return std::nullopt;
+        // A space that HTML would fold away: first, last, or after another.
+        if (rest.front() == u' ' &&
+            (i == 0 || i + 1 == html.size() || html[i - 1] == u' ' || html[i + 1] == u' '))
+            return std::nullopt;
+        text += rest.front();
+        ++i;
+    }
+    return text;
+}
+
+void CheckHtml(const QString& a, const QString& b)
+{
+    const QString html = HtmlTable({{a, b}});
+    const QString head = u"<html><head><meta charset=\"utf-8\"></head><body><table><tr>"_s;
+    const QString tail = u"</tr></table></body></html>"_s;
+    const QString open = u"<td style='mso-number-format:\"\\@\"' sdnum=\"1033;0;@\">"_s;
+    Require(html.startsWith(head) && html.endsWith(tail), "the HTML is one table of one row", a, b,
+            html);
+    QStringView row =
+        QStringView(html).sliced(head.size(), html.size() - head.size() - tail.size());
+    for (int i = 0; i < 2; ++i) {
+        const QString& given = i == 0 ? a : b;
+        Require(row.startsWith(open), "each HTML cell is marked as text", given, html);
+        row = row.sliced(open.size());
+        const qsizetype end = row.indexOf(u"</td>");
+        Require(end >= 0, "each HTML cell ends", given, html);
+        const std::optional<QString> text = HtmlCellText(row.first(end));
+        Require(text.has_value(), "an HTML cell holds no markup of its text", given, html);
+        Require(*text == FormulaSafe(given), "an HTML cell reads back as the copy's text", given,
+                *text);
+        row = row.sliced(end + 5);
+    }
+    Require(row.isEmpty(), "the HTML row has its two cells", a, b, html);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -162,6 +242,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckCsv(a, b);
     CheckCopy(QString::fromUtf8(a), QString::fromUtf8(b));
     CheckCopy(Utf16Of(a), Utf16Of(b));
+    CheckHtml(QString::fromUtf8(a), QString::fromUtf8(b));
+    CheckHtml(Utf16Of(a), Utf16Of(b));
     // The lister's guard, on bytes, marks what the window's, on text, marks.
     if (a.isValidUtf8())
         Require(NeedsTextMark(a) == (FormulaSafe(QString::fromUtf8(a)) != QString::fromUtf8(a)),
