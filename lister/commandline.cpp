@@ -36,7 +36,9 @@ void Describe(QCommandLineParser& parser)
         "any spaces, or a tab, CR or apostrophe first) gets an apostrophe in front. JSON Lines "
         "(for scripts) has the real names, with name_bytes and folder_bytes in hexadecimal "
         "for names that are not UTF-8, the path, and folders and files that could not be "
-        "read, with their error.\n"
+        "read, with their error. XLSX (for spreadsheets, with -o) is a workbook of the CSV's "
+        "rows whose every cell is a text, so that no name or header text turns into a number, "
+        "a date or a formula; a name that is not UTF-8 is written as TSV writes it.\n"
         "\n"
         "Exit status: 0 when everything was read; 1 when a file or folder could not be read "
         "(each is named on stderr, and the run goes on); 2 for a usage error; 4 when the "
@@ -172,7 +174,8 @@ CommandLine ParseCommandLine(const QStringList& carriedArguments)
     const QCommandLineOption format(
         QStringLiteral("format"),
         Orvanel::tr("tsv (the default, for scripts), csv (RFC 4180, for spreadsheets, with a "
-                    "UTF-8 byte-order mark first) or json (JSON Lines)."),
+                    "UTF-8 byte-order mark first), json (JSON Lines) or xlsx (a workbook whose "
+                    "every cell is a text, with -o only)."),
         QStringLiteral("format"), QStringLiteral("tsv"));
     const QCommandLineOption noTitles(QStringLiteral("no-titles"), Orvanel::tr("No title line."));
     const QCommandLineOption hex(
@@ -225,9 +228,19 @@ CommandLine ParseCommandLine(const QStringList& carriedArguments)
         options.format = Format::Csv;
     else if (chosen == u"json")
         options.format = Format::Json;
+    else if (chosen == u"xlsx")
+        options.format = Format::Xlsx;
     else
         return UsageError(
-            Orvanel::tr("Unknown format “%1”: tsv, csv or json.").arg(ArgumentText(chosen)));
+            Orvanel::tr("Unknown format “%1”: tsv, csv, json or xlsx.").arg(ArgumentText(chosen)));
+#ifndef ORVANEL_XLSX
+    if (options.format == Format::Xlsx)
+        return UsageError(Orvanel::tr("This build of orvanel-list writes no xlsx workbook: "
+                                      "--format csv is for spreadsheets."));
+#endif
+    if (options.format == Format::Xlsx && !parser.isSet(outputFile))
+        return UsageError(Orvanel::tr("--format xlsx needs --output FILE: a workbook is a file, "
+                                      "not text for a terminal or a pipe."));
     options.recursive = parser.isSet(recursive);
     options.titles = !parser.isSet(noTitles);
     options.hex = parser.isSet(hex);

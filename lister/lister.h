@@ -14,11 +14,12 @@
 // reading), its name and header text, and for each file given, the same.
 // Each line names one file exactly: TSV escapes what would break a line or
 // not map back, CSV quotes as RFC 4180 with the spreadsheet guard, JSON has
-// the real names. A file or folder that cannot be read is told to `problem`
+// the real names, and a workbook's rows (Sinks::row) are its cells' texts,
+// for a sheet that takes each as a text. A file or folder that cannot be read is told to `problem`
 // and left out (JSON keeps it, with an "error"), and the run goes on.
 namespace Lister {
 
-enum class Format { Tsv, Csv, Json };
+enum class Format { Tsv, Csv, Json, Xlsx };
 
 struct Options
 {
@@ -43,6 +44,9 @@ struct Sinks
     // Whole lines of output, each ending in a line break; first, for CSV,
     // the byte-order mark alone.
     std::function<void(const QByteArray& lines)> output;
+    // For Format::Xlsx, instead of lines: each row's cells, the titles
+    // first.
+    std::function<void(const QStringList& cells)> row;
     // One sentence about a file or folder that could not be read.
     std::function<void(const QString& message)> problem;
     // Folders and files read so far, now and then: after each folder, and

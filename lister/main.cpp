@@ -5,6 +5,9 @@
 #include "lister.h"
 #include "nativename.h"
 #include "paths.h"
+#ifdef ORVANEL_XLSX
+#include "workbook.h"
+#endif
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -358,6 +361,14 @@ int main(int argc, char* argv[])
     qint64 lastShown = -1;
     Lister::Sinks sinks;
     sinks.output = &Write;
+#ifdef ORVANEL_XLSX
+    // A workbook is made whole at the end, and written as any output is.
+    std::optional<Lister::Workbook> book;
+    if (line.options.format == Lister::Format::Xlsx) {
+        book.emplace(line.options.titles);
+        sinks.row = [&book](const QStringList& cells) { book->AddRow(cells); };
+    }
+#endif
     sinks.problem = [&](const QString& message) {
         Flush();
         progress.Erase();
@@ -384,6 +395,18 @@ int main(int argc, char* argv[])
         std::_Exit(2);
     };
     const bool whole = Lister::List(line.paths, line.options, sinks);
+#ifdef ORVANEL_XLSX
+    if (book) {
+        const Lister::Workbook::Made made = book->Close();
+        book.reset();
+        if (!made.failure.isEmpty()) {
+            progress.Clear();
+            Say(Orvanel::tr("Cannot write the output “%1”: %2.").arg(outputName, made.failure));
+            std::_Exit(cannotWriteStatus);
+        }
+        Write(made.bytes);
+    }
+#endif
     if (holdOutput) {
         holdOutput = false;
         OpenOutput(heldOutput, outputName, line.paths, nullptr);

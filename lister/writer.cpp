@@ -36,6 +36,17 @@ QJsonObject FileObject(QByteArrayView folder, QByteArrayView name, QByteArrayVie
     return object;
 }
 
+// A name or path in a workbook's cell: its text where it is UTF-8, and
+// otherwise as the TSV has it, each byte that is not UTF-8 as \xHH.
+QString SheetText(QByteArrayView bytes)
+{
+    if (bytes.isValidUtf8())
+        return QString::fromUtf8(bytes);
+    QByteArray escaped;
+    AppendTsvCell(escaped, bytes);
+    return QString::fromUtf8(escaped);
+}
+
 } // namespace
 
 Writer::Writer(const Options& options, const Sinks& sinks, bool withFolder)
@@ -109,11 +120,16 @@ void Writer::WriteJson(const QJsonObject& object)
 void Writer::StartLine()
 {
     m_line.clear();
+    m_row.clear();
     m_cells = 0;
 }
 
 void Writer::AddCell(QByteArrayView bytes)
 {
+    if (m_options.format == Format::Xlsx) {
+        m_row << SheetText(bytes);
+        return;
+    }
     const bool csv = m_options.format == Format::Csv;
     if (m_cells++ > 0)
         m_line += csv ? ',' : '\t';
@@ -125,12 +141,20 @@ void Writer::AddCell(QByteArrayView bytes)
 
 void Writer::AddTextCell(const QString& text)
 {
+    if (m_options.format == Format::Xlsx) {
+        m_row << text;
+        return;
+    }
     m_utf8 = text.toUtf8();
     AddCell(m_utf8);
 }
 
 void Writer::EndLine()
 {
+    if (m_options.format == Format::Xlsx) {
+        m_sinks.row(m_row);
+        return;
+    }
     m_line += m_options.format == Format::Csv ? "\r\n" : "\n";
     m_sinks.output(m_line);
 }

@@ -7,13 +7,15 @@
 #include <QByteArrayView>
 #include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 namespace Lister {
 
 // Makes the lines of a listing in the format asked for, one a file, and
 // hands them to the output sink: TSV and CSV cells in one buffer kept from
 // line to line, JSON as one compact object a line. A CSV begins with a
-// UTF-8 byte-order mark, titles or not.
+// UTF-8 byte-order mark, titles or not. A workbook's rows go to the row
+// sink as their cells' texts.
 class Writer
 {
 public:
@@ -40,6 +42,7 @@ private:
     bool m_withFolder;
     QByteArray m_line;
     QByteArray m_utf8;
+    QStringList m_row;
     qsizetype m_cells = 0;
 };
 

@@ -21,7 +21,8 @@ need_packages() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
 }
 
-build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-l10n-tools fonts-dejavu-core)
+build_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-private-dev qt6-l10n-tools fonts-dejavu-core
+    libxlsxwriter-dev)
 display_packages=(xvfb xauth openbox x11-utils)
 # The tests' FUSE file system (slow and failing files).
 fuse_packages=(fuse3 libfuse3-dev pkgconf)

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void aFolderSwappedDuringTheWalkIsNotEntered();
     void aFailingFileIsToldAndTheRunGoesOn();
     void outputToAFile();
+    void aWorkbookToAFile();
     void theOutputIsNeverAFileListed_data();
     void theOutputIsNeverAFileListed();
     void everyArgumentIsItsOwnBytes_data();
@@ -413,6 +414,37 @@ void ListerTest::outputToAFile()
 #endif
 }
 
+// A workbook goes to its file alone, and only once the walk is done: a
+// file of other names that is among those listed is met before it is made.
+void ListerTest::aWorkbookToAFile()
+{
+#ifndef ORVANEL_XLSX
+    QSKIP("this build writes no workbook");
+#else
+    const QString file = m_dir.filePath(u"out.xlsx"_s);
+    const Run run = List({u"--format"_s, u"xlsx"_s, u"-o"_s, file, u"-r"_s, u"one"_s, u"tree"_s});
+    QCOMPARE(run.err, QString());
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QString());
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.read(4) == QByteArray("PK\x03\x04"));
+#ifdef Q_OS_UNIX
+    written.seek(0);
+    const QByteArray book = written.readAll();
+    const QString model = Folder(u"tree/sub/model.3dz"_s);
+    QCOMPARE(::link(QFile::encodeName(file).constData(), QFile::encodeName(model).constData()), 0);
+    const auto unlink = qScopeGuard([&model] { QFile::remove(model); });
+    const Run again = List({u"--format"_s, u"xlsx"_s, u"-o"_s, file, u"-r"_s, u"tree"_s});
+    QCOMPARE(again.status, 2);
+    QVERIFY2(again.err.contains(u"one of the files to be listed"_s), qPrintable(again.err));
+    QFile kept(file);
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), book);
+#endif
+#endif
+}
+
 #if defined(Q_OS_LINUX) && defined(ORVANEL_TESTFS)
 namespace {
 
@@ -728,6 +760,10 @@ void ListerTest::aFailedWriteIsSaid_data()
     QTest::newRow("--help to a full disk") << QStringList{u"--help"_s} << true;
     QTest::newRow("--version to a full disk") << QStringList{u"--version"_s} << true;
     QTest::newRow("--output on a full disk") << QStringList{u"-o"_s, full, u"one"_s} << false;
+#ifdef ORVANEL_XLSX
+    QTest::newRow("a workbook on a full disk")
+        << QStringList{u"--format"_s, u"xlsx"_s, u"-o"_s, full, u"one"_s} << false;
+#endif
 }
 
 // A write that fails is said on stderr, in one line, with a status of its
@@ -766,7 +802,18 @@ void ListerTest::exitStatuses_data()
                Fixture::MissingFolderReason());
     QTest::newRow("an unknown format")
         << QStringList{u"--format"_s, u"xml"_s} << 2
-        << u"orvanel-list: Unknown format “xml”: tsv, csv or json. See “orvanel-list --help”.\n"_s;
+        << u"orvanel-list: Unknown format “xml”: tsv, csv, json or xlsx. See “orvanel-list --help”.\n"_s;
+#ifdef ORVANEL_XLSX
+    QTest::newRow("a workbook without a file to write it to")
+        << QStringList{u"--format"_s, u"xlsx"_s, u"one"_s} << 2
+        << u"orvanel-list: --format xlsx needs --output FILE: a workbook is a file, not text for "
+           u"a terminal or a pipe. See “orvanel-list --help”.\n"_s;
+#else
+    QTest::newRow("a workbook, which this build does not write")
+        << QStringList{u"--format"_s, u"xlsx"_s, u"-o"_s, u"out.xlsx"_s, u"one"_s} << 2
+        << u"orvanel-list: This build of orvanel-list writes no xlsx workbook: --format csv is "
+           u"for spreadsheets. See “orvanel-list --help”.\n"_s;
+#endif
     QTest::newRow("an unknown option")
         << QStringList{u"--bogus"_s} << 2
         << u"orvanel-list: Unknown option “bogus”. See “orvanel-list --help”.\n"_s;
