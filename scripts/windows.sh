@@ -14,7 +14,8 @@ fi
 mingw_triplet=x86_64-w64-mingw32
 windows_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
     g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xz-utils xvfb xauth
-    fonts-dejavu-core zip unzip x11-utils debian-archive-keyring wixl msitools python3)
+    fonts-dejavu-core zip unzip x11-utils debian-archive-keyring wixl msitools python3
+    libz-mingw-w64-dev)
 
 # Prints how long a step took, as CI's log wants it.
 timed() {
@@ -45,6 +46,11 @@ windows_qt_prefix() {
 # index is checked against Debian's archive keys, and the source against the
 # index: the DLLs we ship are built from it.
 fetch_qt_source() {
+    fetch_debian_source "$1" qt6-base "$(dpkg-query -W -f='${Version}' qt6-base-dev)"
+}
+
+# Fetches the source package $2 at version $3 into $1, as above.
+fetch_debian_source() {
     local work="$1" apt="$1/apt" keyring=/usr/share/keyrings/debian-archive-keyring.gpg
     mkdir -p "$apt/lists/partial" "$apt/archives/partial"
     local list="$apt/sources.list"
@@ -75,7 +81,7 @@ fetch_qt_source() {
         -o "Dir::State::Lists=$apt/lists" -o "Dir::Cache::Archives=$apt/archives"
         -o "APT::Sandbox::User=$(id -un)" -o Debug::NoLocking=1)
     apt-get "${opts[@]}" update -qq
-    (cd "$work" && apt-get "${opts[@]}" source -qq "qt6-base=$(dpkg-query -W -f='${Version}' qt6-base-dev)")
+    (cd "$work" && apt-get "${opts[@]}" source -qq "$2=$3")
 }
 
 # Builds Qt for Windows once; later runs find it in the cache.
@@ -124,6 +130,51 @@ need_windows_qt() {
     touch "$prefix/.complete"
     rm -rf "$work"
     echo "Qt for Windows: built into $prefix"
+}
+
+# libxlsxwriter for orvanel-list's workbooks, as Qt is: Debian 13's source
+# package, built once for Windows into the cache, a static library (its
+# bundled minizip, md5 and tmpfileplus inside) over Debian's zlib for
+# MinGW-w64, which is linked in statically too. Its licence and the source
+# package's name are kept beside it for the release.
+xlsxwriter_version() {
+    apt-cache policy libxlsxwriter-dev | sed -n 's/^ *Candidate: //p'
+}
+
+windows_xlsxwriter_prefix() {
+    echo "$qt_cache/xlsxwriter-$(xlsxwriter_version)-$mingw_triplet-gcc$(gcc_version)-posix"
+}
+
+need_windows_xlsxwriter() {
+    local prefix
+    prefix="$(windows_xlsxwriter_prefix)"
+    if [ -f "$prefix/.complete" ]; then
+        echo "libxlsxwriter for Windows: $prefix (cached)"
+        return 0
+    fi
+    local work="$qt_cache/xlsxwriter-work"
+    rm -rf "$work" "$prefix"
+    mkdir -p "$work"
+    fetch_debian_source "$work" libxlsxwriter "$(xlsxwriter_version)"
+    local source
+    source="$(find "$work" -maxdepth 1 -type d -name 'libxlsxwriter-*' | head -1)"
+    cmake -S "$source" -B "$work/build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
+        -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" \
+        -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF \
+        -DUSE_SYSTEM_MINIZIP=OFF -DZLIB_USE_STATIC_LIBS=ON \
+        >"$work/configure.log" || { tail -50 "$work/configure.log"; return 1; }
+    cmake --build "$work/build" --parallel 4 >"$work/build.log" ||
+        { tail -50 "$work/build.log"; return 1; }
+    cmake --install "$work/build" >/dev/null
+    mkdir -p "$prefix/terms"
+    cp "$source/License.txt" "$prefix/terms/"
+    cp "$source/debian/copyright" "$prefix/terms/debian-copyright.txt"
+    basename "$(find "$work" -maxdepth 1 -name 'libxlsxwriter_*.dsc' | head -1)" >"$prefix/terms/dsc"
+    touch "$prefix/.complete"
+    rm -rf "$work"
+    echo "libxlsxwriter for Windows: built into $prefix"
 }
 
 # The terms of what the Windows release ships from Qt's source: Qt's licences
