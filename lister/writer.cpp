@@ -6,6 +6,7 @@
 #include "tablecell.h"
 
 #include <QJsonDocument>
+#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
@@ -40,11 +41,15 @@ QJsonObject FileObject(QByteArrayView folder, QByteArrayView name, QByteArrayVie
 // otherwise as the TSV has it, each byte that is not UTF-8 as \xHH.
 QString SheetText(QByteArrayView bytes)
 {
-    if (bytes.isValidUtf8())
-        return QString::fromUtf8(bytes);
     QByteArray escaped;
-    AppendTsvCell(escaped, bytes);
-    return QString::fromUtf8(escaped);
+    if (!bytes.isValidUtf8()) {
+        AppendTsvCell(escaped, bytes);
+        bytes = escaped;
+    }
+    // A name may begin with U+FEFF, which is then a character of it, not a
+    // byte-order mark to drop.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return utf8(bytes);
 }
 
 } // namespace

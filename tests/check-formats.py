@@ -52,6 +52,7 @@ NAMES = [
     b"\xff\xfe.3dz",
     b"x\\xE9.3dz",  # the characters of an escape, not the byte
     b"\xe2\x80\xae.3dz",
+    b"\xef\xbb\xbfmark.3dz",  # U+FEFF first, a character of the name
 ]
 SUBFOLDER = b"sub\xe9\tdir"
 # Header texts that a spreadsheet reads as something else than text.
@@ -114,7 +115,7 @@ def main():
             if run(fmt).startswith(codecs.BOM_UTF8):
                 failed.append("%s begins with a byte-order mark" % fmt)
         data = run("csv")
-        if not data.startswith(codecs.BOM_UTF8) or codecs.BOM_UTF8 in data[3:]:
+        if not data.startswith(codecs.BOM_UTF8) or data[3:].startswith(codecs.BOM_UTF8):
             failed.append("csv without one byte-order mark first: %r" % data[:8])
 
         # CSV: Python's reader, on the bytes as they are; the spreadsheet
@@ -296,8 +297,8 @@ def check_calc(soffice, work, data, failed):
     numbers = [c for c in cells if 'office:value-type="float"' in c]
     if formulas or numbers:
         failed.append("calc runs %d formulas, reads %d numbers" % (len(formulas), len(numbers)))
-    elif "\ufeff" in fods:
-        failed.append("calc shows the byte-order mark in a cell")
+    elif re.search(r"<text:p>(.*?)</text:p>", fods).group(1).startswith("\ufeff"):
+        failed.append("calc shows the byte-order mark in the first cell")
     else:
         print("calc: %d cells, every one a text" % len(cells))
 

@@ -3,7 +3,8 @@
 // back (the TSV's escapes, RFC 4180, Qt's JSON reader) each cell or member
 // gives the folder's, the name's and the path's exact bytes and the header
 // text, so that no two files ever get the same line. A failure's JSON line,
-// with any message, is one line that reads back too.
+// with any message, is one line that reads back too. A workbook's row has
+// the same cells, as texts.
 
 #include "fuzzinput.h"
 #include "headertext.h"
@@ -17,6 +18,7 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <algorithm>
 #include <cstdint>
@@ -141,6 +143,37 @@ void CheckJsonFailure(const File& file, const QString& message)
     }
 }
 
+// A workbook's rows: the titles, then the file's cells, the names as their
+// text where they are UTF-8 and otherwise as TSV escapes them, which read
+// back as their bytes.
+void CheckXlsx(const File& file, const QString& text)
+{
+    Lister::Options options;
+    options.format = Lister::Format::Xlsx;
+    options.hex = true;
+    QList<QStringList> rows;
+    Lister::Sinks sinks;
+    sinks.output = [&file](const QByteArray& lines) {
+        Require(false, "a workbook has no lines", file.folder, file.name, lines);
+    };
+    sinks.row = [&rows](const QStringList& cells) { rows.push_back(cells); };
+    Lister::Writer writer(options, sinks, true);
+    writer.WriteTitles();
+    writer.WriteFileRow(file.folder, file.name, file.path, file.details);
+    Require(rows.size() == 2 && rows[0].size() == 4 && rows[1].size() == 4,
+            "a workbook: the titles and one row of four cells", file.folder, file.name);
+    const auto readsBack = [](const QString& cell, QByteArrayView bytes) {
+        if (bytes.isValidUtf8())
+            return cell.toUtf8() == bytes;
+        return cell.toUtf8().isValidUtf8() && Unescaped(cell.toUtf8()) == bytes.toByteArray();
+    };
+    const QStringList& cells = rows[1];
+    Require(readsBack(cells[0], file.folder) && readsBack(cells[1], file.name) &&
+                cells[2] == text &&
+                cells[3].toLatin1() == file.details.Field().toByteArray().toHex().toUpper(),
+            "a workbook's row reads back as the file", file.folder, file.name, cells.join(u'|'));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -158,6 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CheckTsv(file, text);
     CheckCsv(file, text);
     CheckJson(file, text);
+    CheckXlsx(file, text);
     // Messages name files as the window shows them: text, never bytes.
     CheckJsonFailure(file, QString::fromUtf8(input.Rest()));
     return 0;
