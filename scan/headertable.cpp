@@ -60,6 +60,13 @@ QString TableAfterFailure(qint32 row)
         row - 1);
 }
 
+// The file list entry that table row `row` shows: rows count from 1, below
+// the titles, and entries from 0.
+qint16 EntryOf(qint32 row)
+{
+    return Checked::ToInt16(row - 1, QT_TRANSLATE_NOOP("Orvanel", "The file list index"));
+}
+
 qint32 RowsFor(const FileList& files, qint16 count)
 {
     try {
@@ -132,16 +139,16 @@ void ShowHeaders(Grid& grid, FileList& files, qint16& standardRowHeight, QString
         // row past it is told of before its own open has gone through.
         qint32 untold = 0;
         for (row = 1; row <= last; ++row) {
-            const qint16 entry =
-                Checked::ToInt16(row - 1, QT_TRANSLATE_NOOP("Orvanel", "The file list index"));
+            const qint16 entry = EntryOf(row);
             grid.SetTextMatrix(row, 0, files.List(entry));
             // Told of before this row's file is opened: one file is open at
             // a time, and only files the listing listed are.
             if (advised > 0 && untold < row) {
                 advised = std::max(advised, row); // no hint for the row read now
                 for (; advised < std::min(last, row + rowsAhead); ++advised) {
-                    if (!ahead.Advise(files.NativeList(qint16(advised)))) {
-                        untold = advised + 1;
+                    const qint32 next = advised + 1;
+                    if (!ahead.Advise(files.NativeList(EntryOf(next)))) {
+                        untold = next;
                         break;
                     }
                 }
