@@ -398,7 +398,7 @@ void Form1Test::openWithDoubleClickThenShowHeader()
     const QList<QStringList> before = Cells(*m_form->G());
 
     DirList* dirs = m_form->Dir1();
-    QSignalSpy changes(dirs, &DirList::Change);
+    QSignalSpy changes(dirs, &DirList::folderChanged);
     const QModelIndex one = Entry(*dirs, u"one"_s);
     QVERIFY(one.isValid());
     // A single click only selects.
@@ -419,7 +419,7 @@ void Form1Test::openWithDoubleClickThenShowHeader()
     QCOMPARE(Cells(*m_form->G()),
              (QList<QStringList>{titles, {u"a.3dz"_s, u"AY"_s}, {u"b.3dz"_s, u"BEE"_s}}));
 
-    // Opening the folder that is already open raises no Change.
+    // Opening the folder that is already open raises no folderChanged.
     DoubleClick(dirs, dirs->currentIndex());
     QCOMPARE(changes.count(), 1);
 
@@ -621,7 +621,7 @@ void Form1Test::vanishedFolderKeepsThePath()
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
     const QModelIndex two = Entry(*dirs, u"two"_s);
     QVERIFY(QDir(m_dir->filePath(u"two"_s)).removeRecursively());
-    QSignalSpy changes(dirs, &DirList::Change);
+    QSignalSpy changes(dirs, &DirList::folderChanged);
     MessageCatcher catcher;
     DoubleClick(dirs, two);
     QCOMPARE(catcher.Texts().size(), 1);

@@ -492,7 +492,7 @@ void RobustnessTest::folderGoneBeforeOpeningAnother()
         QVERIFY(QDir().rename(folder, folder + u" moved"_s));
     else
         QVERIFY(QDir(folder).removeRecursively());
-    QSignalSpy changes(dirs, &DirList::Change);
+    QSignalSpy changes(dirs, &DirList::folderChanged);
     MessageCatcher catcher;
     WindowTest::DoubleClick(dirs, child);
     QCOMPARE(catcher.Texts().size(), 1);

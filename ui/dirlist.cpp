@@ -244,7 +244,7 @@ void DirList::SetNativePath(const QByteArray& nativePath)
     m_files = m_model->SetNativePath(nativePath);
     ShowOpenFolder();
     if (m_model->NativePath() != before)
-        Q_EMIT Change();
+        Q_EMIT folderChanged();
 }
 
 std::optional<NameList> DirList::TakeFiles()

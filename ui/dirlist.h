@@ -15,8 +15,8 @@ class QAccessibleInterface;
 // subfolders below. A click or the arrow keys select an entry; a double
 // click or Enter asks to open it, Backspace or Alt+Up to open the parent
 // (openRequested), F5 to read the open folder again (refreshRequested); and
-// SetNativePath() opens a folder, raising Change when the folder really
-// changed. It starts at the process's current directory.
+// SetNativePath() opens a folder, raising folderChanged when the folder
+// really changed. It starts at the process's current directory.
 class DirList final : public QListView
 {
     Q_OBJECT
@@ -45,7 +45,8 @@ public:
     static QAccessibleInterface* MakeAccessible(DirList* list);
 
 Q_SIGNALS:
-    void Change();
+    // SetNativePath() opened another folder than the one open before.
+    void folderChanged();
     void openRequested(const QByteArray& nativePath);
     // F5: the user asks for the open folder to be read again.
     void refreshRequested();

@@ -173,7 +173,7 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
     // Listing a folder can take long on a slow file system; like a scan it
     // runs to its end on this thread, under the busy cursor.
     connect(m_dir1, &DirList::openRequested, this, [this](const QByteArray& path) {
-        Run([this, path] { OpenFolder(path); }, Duration::MayTakeLong);
+        Run([this, path] { OpenInDir1(path); }, Duration::MayTakeLong);
     });
     // A failure to follow says what the folder list shows afterwards.
     const auto followDirectory = [this] {
@@ -186,12 +186,12 @@ Form1::Form1(QWidget* parent) : QWidget(parent, Qt::Window)
     connect(m_dir1, &DirList::refreshRequested, this, [this, followDirectory] {
         Run(
             [this, followDirectory] {
-                OpenFolder(m_dir1->NativePath());
+                OpenInDir1(m_dir1->NativePath());
                 followDirectory();
             },
             Duration::MayTakeLong);
     });
-    connect(m_dir1, &DirList::Change, this,
+    connect(m_dir1, &DirList::folderChanged, this,
             [this, followDirectory] { Run(followDirectory, Duration::MayTakeLong); });
     connect(m_command3, &QPushButton::clicked, this, [this] {
         QString tableSays;
@@ -239,7 +239,7 @@ Failure Form1::FolderListFailure(const Failure& failure) const
         failure.Subject());
 }
 
-void Form1::OpenFolder(const QByteArray& nativePath)
+void Form1::OpenInDir1(const QByteArray& nativePath)
 {
     try {
         m_dir1->SetNativePath(nativePath);

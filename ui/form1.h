@@ -18,10 +18,10 @@ class QLineEdit;
 class QPushButton;
 
 // Orvanel's one window. The user opens a folder in the directory list Dir1;
-// its Change makes the hidden file list F follow it (FollowDirectory), so F
-// holds that folder's .3dz names. "Show header" (Command3) fills the grid G
-// from F: one row per file with its name and header text (ShowHeaders in
-// scan/). The search filter, Text1 with Search (Command1) and Restore
+// its folderChanged makes the hidden file list F follow it (FollowDirectory),
+// so F holds that folder's .3dz names. "Show header" (Command3) fills the
+// grid G from F: one row per file with its name and header text (ShowHeaders
+// in scan/). The search filter, Text1 with Search (Command1) and Restore
 // (Command2), works on G's row heights (grid/rowfilter.h); its controls are
 // created hidden and nothing shows them.
 //
@@ -63,7 +63,7 @@ private:
     // Runs one event's operation and reports its failure, if any.
     void Run(const std::function<void()>& operation, Duration duration = Duration::Instant);
     // Opens a folder in Dir1; a failure says what the lists and the table show.
-    void OpenFolder(const QByteArray& nativePath);
+    void OpenInDir1(const QByteArray& nativePath);
     // A failure of the file list to take Dir1's folder, with what the lists
     // and the table show afterwards.
     Failure FolderListFailure(const Failure& failure) const;
