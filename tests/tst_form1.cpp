@@ -260,7 +260,14 @@ void Form1Test::startState()
 {
     QCOMPARE(Cells(*m_form->G()), (QList<QStringList>{titles, {QString(), QString()}}));
     QCOMPARE(m_form->G()->ColWidth(0), 2000);
-    QCOMPARE(m_form->StandardRowHeight(), qint16(m_form->G()->RowHeight(0)));
+    // The start keeps the title row's height as the standard one: Restore
+    // gives it back to every row, whatever the title row's height is now.
+    Grid* grid = m_form->G();
+    const int titleHeight = grid->RowHeight(0);
+    grid->SetRowHeight(0, titleHeight + 30);
+    m_form->Command2()->click();
+    QCOMPARE(grid->RowHeight(0), titleHeight);
+    QCOMPARE(grid->RowHeight(1), titleHeight);
     QCOMPARE(QDir(m_form->Dir1()->Path()).canonicalPath(), QDir(m_dir->path()).canonicalPath());
     QCOMPARE(m_form->F()->Files().NativePath(), m_form->Dir1()->NativePath());
 
@@ -843,8 +850,9 @@ void Form1Test::filter()
     auto* restore = m_form->findChild<QPushButton*>(u"Command2"_s);
     QVERIFY(text1 && search && restore);
 
+    // The scan kept the title row's height as the standard one.
     Grid* grid = m_form->G();
-    const qint16 standard = m_form->StandardRowHeight();
+    const int standard = grid->RowHeight(0);
     grid->SetRowHeight(0, standard + 30);
     for (const QString& text : searches) {
         text1->setText(text);
@@ -861,7 +869,7 @@ void Form1Test::filter()
 
     restore->click();
     for (int row = 0; row < grid->Rows(); ++row)
-        QCOMPARE(grid->RowHeight(row), int(standard));
+        QCOMPARE(grid->RowHeight(row), standard);
     grid->UpdateShownRows();
     QCOMPARE(grid->model()->rowCount(), 5);
 }

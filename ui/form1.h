@@ -44,7 +44,6 @@ public:
     QPushButton* Command1() const { return m_command1; }
     QPushButton* Command2() const { return m_command2; }
     QPushButton* Command3() const { return m_command3; }
-    qint16 StandardRowHeight() const { return m_standardRowHeight; }
     // How "Show header" opens each file (as it is, when none is set): for a
     // tool or a test that acts on a file at the moment of its open.
     void SetFileOpener(FileOpener open) { m_fileOpener = std::move(open); }
