@@ -71,8 +71,6 @@ public:
         GridModel::WriteBatch m_batch;
     };
 
-    GridModel* Contents() const { return m_model; }
-
     // Brings the view up to date with the row heights written so far. Runs by
     // itself, queued, once the event that wrote them is done; callers that
     // measure may run it at once.

@@ -1,12 +1,12 @@
 #include "focusdelegate.h"
 #include "grid.h"
-#include "gridmodel.h"
 #include "plaintext.h"
 #include "rowfilter.h"
 #include "tablecell.h"
 #include "twips.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractProxyModel>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -83,9 +83,12 @@ private:
 void GridTest::init()
 {
     m_grid = new Grid;
-    m_tester = new QAbstractItemModelTester(m_grid->Contents(), m_grid);
-    // And the rows the view shows, through the filter.
-    new QAbstractItemModelTester(m_grid->model(), m_grid);
+    // The grid's own rows, behind the filter, and the rows the view shows
+    // through it.
+    auto* shown = qobject_cast<QAbstractProxyModel*>(m_grid->model());
+    QVERIFY(shown);
+    m_tester = new QAbstractItemModelTester(shown->sourceModel(), m_grid);
+    new QAbstractItemModelTester(shown, m_grid);
     m_grid->resize(300, 400);
 }
 
@@ -248,7 +251,7 @@ void GridTest::currentCellKeptAcrossAFilter()
 // it is then.
 void GridTest::toolTipsComeFromTheirSource()
 {
-    GridModel* model = m_grid->Contents();
+    const QAbstractItemModel* model = m_grid->model();
     m_grid->SetRows(3);
     m_grid->SetTextMatrix(1, 1, u"written"_s);
     m_grid->SetTextMatrix(2, 1, u"kept"_s);

@@ -2,7 +2,6 @@
 #include "filelist.h"
 #include "fixture.h"
 #include "grid.h"
-#include "gridmodel.h"
 #include "headerfile.h"
 #include "headertable.h"
 #include "opener.h"
@@ -11,6 +10,7 @@
 #include "twips.h"
 
 #include <QAbstractItemModelTester>
+#include <QAbstractProxyModel>
 #include <QApplication>
 #include <QFile>
 #include <QProcess>
@@ -30,12 +30,18 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+// The grid's own rows, behind the filter of those its view shows.
+QAbstractItemModel* RowsOf(const Grid& grid)
+{
+    return qobject_cast<const QAbstractProxyModel*>(grid.model())->sourceModel();
+}
+
 struct Table
 {
     Grid grid;
     FileList files;
     qint16 standardRowHeight = 0;
-    QAbstractItemModelTester tester{grid.Contents()};
+    QAbstractItemModelTester tester{RowsOf(grid)};
 };
 
 using Fixture::Cells;
