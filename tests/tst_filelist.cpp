@@ -218,7 +218,7 @@ void FileListTest::invalidUtf8NameIsListedAndOpened()
     QVERIFY(list.List(0).startsWith(u"caf"_s));
     QVERIFY(list.List(0).endsWith(u".3dz"_s));
     HeaderFile file(FullPath(list.NativePath(), list.NativeList(0)));
-    QCOMPARE(ReadHeaderText(file), u"CAFE"_s);
+    QCOMPARE(HeaderTextOf(ReadHeaderDetails(file)), u"CAFE"_s);
 #else
     QSKIP("file names are UTF-16 here");
 #endif

@@ -78,7 +78,7 @@ void HeaderTextTest::readsField()
     const QByteArray path = Fixture::Native(m_dir.filePath(u"case%1.3dz"_s.arg(++m_serial)));
     QVERIFY(Fixture::WriteBytes(path, file));
     HeaderFile header(path);
-    QCOMPARE(ReadHeaderText(header), text);
+    QCOMPARE(HeaderTextOf(ReadHeaderDetails(header)), text);
     QVERIFY(header.IsOpen());
     header.Close();
     QVERIFY(!header.IsOpen());
@@ -151,7 +151,7 @@ void HeaderTextTest::readFailure()
     QCOMPARE(::symlink(unreadable.constData(), link.constData()), 0);
     HeaderFile header(link);
     try {
-        ReadHeaderText(header);
+        ReadHeaderDetails(header);
         QFAIL("unreadable memory gave a header text");
     } catch (const Failure& failure) {
         QVERIFY2(failure.Message().contains(QFile::decodeName(link)),
@@ -200,7 +200,7 @@ void HeaderTextTest::fileUnderALeaseOpensOnceTheLeaseIsGiven()
             QSKIP(qPrintable(u"no write lease here: "_s + lease.Error()));
         try {
             HeaderFile header(path);
-            text = ReadHeaderText(header);
+            text = HeaderTextOf(ReadHeaderDetails(header));
         } catch (const Failure& failure) {
             failed = failure.Message();
         }

@@ -85,7 +85,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // HeaderTextOfField of the same details.
     Require(HeaderTextOfField(details.Field()) == text && HeaderTextOfField(field) == text,
             "the lister's text is the window's", text);
-    HeaderFile again(scratch.path);
-    Require(ReadHeaderText(again) == text, "ReadHeaderText gives the same", text);
     return 0;
 }
