@@ -14,8 +14,6 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMimeData>
-#include <QPainter>
-#include <QPaintEvent>
 
 #include <algorithm>
 #include <utility>
