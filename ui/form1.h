@@ -1,12 +1,9 @@
 #pragma once
 
+#include "failure.h"
 #include "headertable.h"
 
 #include <QWidget>
-
-class QCloseEvent;
-
-#include "failure.h"
 
 #include <functional>
 #include <vector>
@@ -14,6 +11,7 @@ class QCloseEvent;
 class DirList;
 class FileListBox;
 class Grid;
+class QCloseEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -89,11 +87,14 @@ private:
     qint16 m_standardRowHeight = 0;
     FileOpener m_fileOpener;
 
-    // True while the input queued during an operation is being dropped.
+    // Whether the window's update request was held back while the input
+    // queued during an operation was dropped; it is posted again after.
     bool m_updateHeld = false;
-    // A close asked for while a failure is reported (Qt drops one that comes
-    // while the message blocks the window) is kept, and done after it.
+    // The failures of the start, told once the window is shown.
     std::vector<Failure> m_startReports;
+    // True while a failure is reported. A close asked for meanwhile (Qt drops
+    // one that comes while the message blocks the window) is kept, and done
+    // after it.
     bool m_reporting = false;
     bool m_closeAfterReport = false;
 };
