@@ -347,25 +347,35 @@ void Form1Test::keptOnTheScreen()
     m_form->move(put);
     m_form->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
-    // Once the window manager has framed and placed it.
-    QTest::qWait(500);
-    const QRect frame = m_form->frameGeometry();
-    if (frame.width() <= available.width() && frame.height() <= available.height()) {
-        QCOMPARE(frame.topLeft(), put);
-        return;
-    }
-    QVERIFY2(frame.top() >= available.top(), qPrintable(u"the title bar at %1"_s.arg(frame.top())));
+    // A window manager places the window before it shows it; the test waits
+    // until the place has reached Qt, should it come later.
     const QPushButton* button = m_form->Command3();
-    const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
-    QVERIFY2(available.contains(shown),
-             qPrintable(u"the button at %1,%2 %3×%4 off %5,%6 %7×%8"_s.arg(shown.x())
-                            .arg(shown.y())
-                            .arg(shown.width())
-                            .arg(shown.height())
-                            .arg(available.x())
-                            .arg(available.y())
-                            .arg(available.width())
-                            .arg(available.height())));
+    const auto misplaced = [&]() -> QString {
+        const QRect frame = m_form->frameGeometry();
+        if (frame.width() <= available.width() && frame.height() <= available.height()) {
+            return frame.topLeft() == put
+                       ? QString()
+                       : u"a window that fits moved from %1,%2 to %3,%4"_s.arg(put.x())
+                             .arg(put.y())
+                             .arg(frame.x())
+                             .arg(frame.y());
+        }
+        if (frame.top() < available.top())
+            return u"the title bar at %1"_s.arg(frame.top());
+        const QRect shown(button->mapToGlobal(QPoint(0, 0)), button->size());
+        if (!available.contains(shown)) {
+            return u"the button at %1,%2 %3×%4 off %5,%6 %7×%8"_s.arg(shown.x())
+                .arg(shown.y())
+                .arg(shown.width())
+                .arg(shown.height())
+                .arg(available.x())
+                .arg(available.y())
+                .arg(available.width())
+                .arg(available.height());
+        }
+        return {};
+    };
+    QTRY_VERIFY2(misplaced().isEmpty(), qPrintable(misplaced()));
 }
 
 void Form1Test::dirListShowsVisibleSubfoldersSorted()
@@ -1009,18 +1019,22 @@ void Form1Test::startMessageStandsOverTheWindow()
     watch.start();
     m_form->show();
     QTRY_VERIFY_WITH_TIMEOUT(!box.isNull(), 10000);
-    // Where the window stays, once the window manager has placed it.
-    QTest::qWait(500);
-    const QRect window = m_form->frameGeometry();
-    QVERIFY2(window.contains(box.center()),
-             qPrintable(u"window %1,%2 %3x%4, message %5,%6 %7x%8"_s.arg(window.x())
-                            .arg(window.y())
-                            .arg(window.width())
-                            .arg(window.height())
-                            .arg(box.x())
-                            .arg(box.y())
-                            .arg(box.width())
-                            .arg(box.height())));
+    // Over the window where it stays: a window manager places the window
+    // before it shows it, and the test waits until the place has reached Qt,
+    // should it come later.
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    const auto where = [&] {
+        const QRect window = m_form->frameGeometry();
+        return u"window %1,%2 %3x%4, message %5,%6 %7x%8"_s.arg(window.x())
+            .arg(window.y())
+            .arg(window.width())
+            .arg(window.height())
+            .arg(box.x())
+            .arg(box.y())
+            .arg(box.width())
+            .arg(box.height());
+    };
+    QTRY_VERIFY2(m_form->frameGeometry().contains(box.center()), qPrintable(where()));
 }
 
 QTEST_MAIN(Form1Test)
