@@ -120,15 +120,16 @@ std::optional<ExistingFile> Existing(const QByteArray& native)
 }
 #endif
 
-bool EndsIn3dz(QString name)
+bool EndsIn3dz(const QString& name)
 {
+    QStringView kept(name);
 #ifdef Q_OS_WIN
     // Windows drops the dots and spaces that end a name: "a.3dz. " opens
     // a.3dz.
-    while (name.endsWith(u'.') || name.endsWith(u' '))
-        name.chop(1);
+    while (kept.endsWith(u'.') || kept.endsWith(u' '))
+        kept.chop(1);
 #endif
-    return name.endsWith(u".3dz", Qt::CaseInsensitive);
+    return kept.endsWith(u".3dz", Qt::CaseInsensitive);
 }
 
 #ifndef Q_OS_WIN
