@@ -41,6 +41,16 @@ need_sanitizer_runtime() {
     need_packages "libclang-rt-$major-dev"
 }
 
+# The time that every file of a release carries: the last commit's, so that
+# two builds of one commit make the same bytes.
+need_release_epoch() {
+    if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
+        need_packages git
+        SOURCE_DATE_EPOCH="$(git -C "$top" log -1 --format=%ct)"
+    fi
+    export SOURCE_DATE_EPOCH
+}
+
 # Configures and builds a preset from CMakePresets.json.
 build_preset() {
     cmake --preset "$1" >/dev/null
