@@ -59,9 +59,15 @@ in_debian13() {
             chown "$owner" "$top/$build"
             mount --bind "$builds/$build" "$root$top/$build"
         done
+        # What a release build takes from its caller: the time its files
+        # carry, and the time zone and locale that must not change them.
+        keep=()
+        for name in SOURCE_DATE_EPOCH TZ LC_ALL; do
+            [ -n "${!name:-}" ] && keep+=("$name=${!name}")
+        done
         chroot "$root" /usr/bin/env -i HOME=/root LANG=C.UTF-8 \
             PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-            ORVANEL_IN_DEBIAN13=1 bash -c "cd \"\$0\" && exec \"\$@\"" "$top" "$@"
+            "${keep[@]}" ORVANEL_IN_DEBIAN13=1 bash -c "cd \"\$0\" && exec \"\$@\"" "$top" "$@"
     ' in-debian13 "$debian13_root" "$top" "$@"
 }
 
