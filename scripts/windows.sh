@@ -15,7 +15,7 @@ mingw_triplet=x86_64-w64-mingw32
 windows_packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools qt6-l10n-tools
     g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev xz-utils xvfb xauth
     fonts-dejavu-core zip unzip x11-utils debian-archive-keyring wixl msitools python3
-    python3-olefile libz-mingw-w64-dev)
+    python3-olefile libz-mingw-w64-dev node-spdx-license-ids node-spdx-exceptions)
 
 # Prints how long a step took, as CI's log wants it.
 timed() {
