@@ -51,6 +51,19 @@ need_release_epoch() {
     export SOURCE_DATE_EPOCH
 }
 
+# dist/SHA256SUMS: every release file in dist/, in the order of the names'
+# bytes, as sha256sum -c (and Get-FileHash, by eye) checks it; checked back
+# at once.
+write_checksums() {
+    local sums
+    sums="$(mktemp)"
+    (cd "$top/dist" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\0' |
+        LC_ALL=C sort -z | xargs -0 sha256sum) >"$sums"
+    mv "$sums" "$top/dist/SHA256SUMS"
+    chmod 644 "$top/dist/SHA256SUMS"
+    (cd "$top/dist" && sha256sum --quiet --strict -c SHA256SUMS)
+}
+
 # Configures and builds a preset from CMakePresets.json.
 build_preset() {
     cmake --preset "$1" >/dev/null
