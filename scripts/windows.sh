@@ -38,7 +38,7 @@ gcc_version() {
 qt_cache="${XDG_CACHE_HOME:-$HOME/.cache}/orvanel"
 
 windows_qt_prefix() {
-    echo "$qt_cache/qt-$(qt_version)-$mingw_triplet-gcc$(gcc_version)-posix"
+    echo "$qt_cache/qt-$(qt_version)-$mingw_triplet-gcc$(gcc_version)-posix-reproducible"
 }
 
 # Fetches Debian's qt6-base source without touching the system's apt
@@ -103,9 +103,20 @@ need_windows_qt() {
     # ICO. Debian's source lacks the wintab headers (tabletevent off);
     # Debian turns androiddeployqt on for cross builds; the offscreen
     # platform plugin needs the bundled FreeType.
+    # Two builds give the same DLLs: no link time in their headers and
+    # export tables, and none in the gzip header of the MIME database that
+    # Qt's configure compresses (CMake writes none where SOURCE_DATE_EPOCH
+    # is set; the time of the source's last changelog entry, whatever
+    # commit of ours builds it).
+    local no_time=-Wl,--no-insert-timestamp
+    local SOURCE_DATE_EPOCH
+    SOURCE_DATE_EPOCH="$(dpkg-parsechangelog -l "$source/debian/changelog" -STimestamp)"
+    export SOURCE_DATE_EPOCH
     cmake -S "$source" -B "$work/build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64-x86_64.cmake" \
         -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_SHARED_LINKER_FLAGS="$no_time" -DCMAKE_MODULE_LINKER_FLAGS="$no_time" \
+        -DCMAKE_EXE_LINKER_FLAGS="$no_time" \
         -DCMAKE_INSTALL_PREFIX="$prefix" \
         -DQT_HOST_PATH=/usr \
         -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
