@@ -5,6 +5,7 @@
 #include "form1.h"
 #include "grid.h"
 #include "listerrun.h"
+#include "pool.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,16 +57,19 @@ void BM_Cold(benchmark::State& state)
     const std::string native = QFile::encodeName(path).toStdString();
     Form1* form = tree ? nullptr : &WindowOf(count);
     ListerRun lister(tree);
-    const int kinds = tree ? 2 : 3;
+    // The serial loop, the lister, the C pool, and the window's scan.
+    const int kinds = tree ? 3 : 4;
+    const std::vector<std::string> poolFolders = PoolFolders(tree ? 0 : count);
     double loop = 0;
     double list = 0;
+    double pool = 0;
     double scan = 0;
     int turn = 0;
     for (auto _ : state) {
         double looped = 0;
         for (int step = 0; step < kinds; ++step) {
             const int kind = (turn + step) % kinds;
-            if (kind == 2) {
+            if (kind == 3) {
                 form->G()->SetRows(1);
                 Settle(*form);
             }
@@ -82,6 +86,10 @@ void BM_Cold(benchmark::State& state)
                 if (!lister.List(path) || lister.Lines() != count + 1)
                     state.SkipWithError("the lister failed");
                 list += SecondsSince(start);
+            } else if (kind == 2) {
+                if (PoolScan(poolFolders, Lister::Options::defaultJobs).size() != size_t(count))
+                    state.SkipWithError("the pool listed the wrong files");
+                pool += SecondsSince(start);
             } else {
                 form->Command3()->click();
                 Settle(*form);
@@ -95,6 +103,7 @@ void BM_Cold(benchmark::State& state)
         state.SetIterationTime(looped);
     }
     state.counters["list_ratio"] = list / loop;
+    state.counters["list_pool_ratio"] = list / pool;
     if (!tree)
         state.counters["scan_ratio"] = scan / loop;
 }

@@ -122,6 +122,16 @@ template <Calls calls> std::vector<FloorRow> Scan(const std::string& folder)
 
 } // namespace
 
+std::vector<FloorRow> FloorListing(const std::string& folder)
+{
+    return ListSorted(folder);
+}
+
+void AppendFloorText(FloorRow& row, const unsigned char* field, long got)
+{
+    AppendText(row, field, got);
+}
+
 std::vector<FloorRow> FloorScan(const std::string& folder)
 {
     return Scan<Calls::Plain>(folder);

@@ -24,3 +24,8 @@ std::vector<FloorRow> SyscallFloorScan(const std::string& folder);
 // type looked up relative to a descriptor of the folder, so that a device or
 // pipe swapped in would not even be opened. What that check would cost.
 std::vector<FloorRow> PreCheckedSyscallFloorScan(const std::string& folder);
+
+// The floor's listing alone: the folder's .3dz names in the file manager's
+// order, their texts still empty; and a text made of the bytes read.
+std::vector<FloorRow> FloorListing(const std::string& folder);
+void AppendFloorText(FloorRow& row, const unsigned char* field, long got);

@@ -5,6 +5,7 @@
 #include "medianreporter.h"
 
 #include <cstdio>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,19 @@ void PrintFiguresAndGoals(const MedianReporter& medians)
                     "orvanel-list -r --jobs " + jobs + "/--jobs 1, 3000 folders of 2 files",
                     "BM_List/-1/" + jobs, {"BM_List/-1/1"}),
          1.0});
+    // Against the C pool of as many threads, on the cores this run may use.
+    cpu_set_t cpus;
+    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
+    const std::string on = " on " + std::to_string(cores) + " cores";
+    goals.push_back({"orvanel-list/C pool at " + big + on,
+                     PrintRatio(medians, "orvanel-list --jobs " + jobs + "/C pool at " + big + on,
+                                "BM_List/" + big + "/" + jobs, {"BM_Pool/" + big + "/" + jobs}),
+                     1.30});
+    goals.push_back(
+        {"orvanel-list -r/C pool, 100 x 1000" + on,
+         PrintRatio(medians, "orvanel-list -r --jobs " + jobs + "/C pool, 100 x 1000" + on,
+                    "BM_List/0/" + jobs, {"BM_Pool/0/" + jobs}),
+         1.30});
     // Cold: the medians of the repetitions' own ratios.
     const auto cold = [&](const std::string& key, const std::string& counter,
                           const std::string& what, double limit) {
@@ -119,6 +133,8 @@ void PrintFiguresAndGoals(const MedianReporter& medians)
     };
     cold("BM_Cold/" + big, "list_ratio", "cold orvanel-list/serial loop at " + big, 0.20);
     cold("BM_Cold/0", "list_ratio", "cold orvanel-list -r/serial loop, 100 x 1000", 0.20);
+    cold("BM_Cold/" + big, "list_pool_ratio", "cold orvanel-list/C pool at " + big, 1.15);
+    cold("BM_Cold/0", "list_pool_ratio", "cold orvanel-list -r/C pool, 100 x 1000", 1.15);
     cold("BM_Cold/" + big, "scan_ratio", "cold scan/serial loop at " + big, 0.35);
     PrintRatio(medians, "type check before the open/syscall floor at " + big,
                "BM_PreCheckedSyscallFloor/" + big, {"BM_SyscallFloor/" + big});
