@@ -106,7 +106,9 @@ std::pair<QByteArray, QByteArray> SplitFileArgument(const QByteArray& path)
 class Walk
 {
 public:
-    Walk(const Options& options, int jobs) : m_options(options), m_jobs(jobs) {}
+    Walk(const Options& options, int jobs, LineMaker lines)
+        : m_options(options), m_jobs(jobs), m_lines(std::move(lines))
+    {}
 
     void Enter(QByteArray root)
     {
@@ -142,6 +144,7 @@ private:
 
     const Options& m_options;
     const int m_jobs;
+    const LineMaker m_lines;
     std::vector<Pending> m_pending;
     std::unique_ptr<Readers> m_readers;
     const std::shared_ptr<Descriptors> m_descriptors =
@@ -211,7 +214,8 @@ void Walk::Read(Listed& folder, NameList files)
         return;
     if (!m_readers)
         m_readers = std::make_unique<Readers>(m_jobs);
-    folder.job = std::make_shared<FolderJob>(folder.folder, std::move(files), m_descriptors);
+    folder.job =
+        std::make_shared<FolderJob>(folder.folder, std::move(files), m_descriptors, m_lines);
     if (!m_readers->Start(folder.job))
         folder.files = std::exchange(folder.job, nullptr)->names;
 }
@@ -227,6 +231,17 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
     bool whole = true;
     qint64 foldersRead = 0;
     qint64 filesRead = 0;
+    // The path only JSON has.
+    const auto pathOf = [format = options.format](QByteArrayView folder, QByteArrayView name) {
+        return format == Format::Json ? FullPath(folder, name) : QByteArray();
+    };
+    // Copied, not referred to: a reader let go at a stop may still be
+    // making a line after the run returned.
+    const auto lineOf = [lines = writer.Lines()](QByteArrayView folder, QByteArrayView name,
+                                                 QByteArrayView path, const FileRead& read) {
+        return read.failed ? lines.FileError(folder, name, path, read.error)
+                           : lines.FileRow(folder, name, path, read.details);
+    };
     const auto write = [&](QByteArrayView folder, QByteArrayView name, const FileRead& read,
                            const QByteArray& path) {
         if (options.output && !read.failed && read.identity == *options.output) {
@@ -237,19 +252,25 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
         }
         if (read.failed) {
             sinks.problem(read.error);
-            writer.WriteFileError(folder, name, path, read.error);
             whole = false;
-        } else {
-            writer.WriteFileRow(folder, name, path, read.details);
         }
+        if (read.formatted)
+            writer.WriteLine(read.line);
+        else if (read.failed)
+            writer.WriteFileError(folder, name, path, read.error);
+        else
+            writer.WriteFileRow(folder, name, path, read.details);
         ++filesRead;
     };
-    // The path only JSON has.
-    const auto pathOf = [&options](QByteArrayView folder, QByteArrayView name) {
-        return options.format == Format::Json ? FullPath(folder, name) : QByteArray();
-    };
     const int jobs = std::clamp(options.jobs, 1, Options::mostJobs);
-    Walk walk(options, jobs);
+    // A workbook's rows are made by the writer, which hands them on.
+    Walk walk(
+        options, jobs,
+        options.format == Format::Xlsx
+            ? LineMaker()
+            : [=](QByteArrayView folder, QByteArrayView name, const FileRead& read) {
+                  return lineOf(folder, name, pathOf(folder, name), read);
+              });
     for (const QByteArray& root : paths) {
         if (stopped())
             return false;

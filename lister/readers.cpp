@@ -32,10 +32,10 @@ FileRead ReadListedFile(const OpenFolder* folder, QByteArrayView name, const QBy
 }
 
 FolderJob::FolderJob(std::shared_ptr<const OpenFolder> folder, NameList names,
-                     std::shared_ptr<Descriptors> descriptors)
+                     std::shared_ptr<Descriptors> descriptors, LineMaker lines)
     : folder(std::move(folder)), names(std::move(names)), count(this->names.Count()),
       window(std::clamp<qint64>(count, 1, mostSlots)), roomStep(std::max<qint64>(1, window / 4)),
-      descriptors(std::move(descriptors)), slots(size_t(window))
+      descriptors(std::move(descriptors)), lines(std::move(lines)), slots(size_t(window))
 {}
 
 Readers::~Readers()
@@ -78,6 +78,9 @@ bool Readers::Start(const std::shared_ptr<FolderJob>& job)
 
 void Readers::Taken(FolderJob& job, qint64 index)
 {
+    // The line is let go here: the output may share its bytes, which are
+    // then freed on this thread, not on the reader's as it fills the slot.
+    job.SlotOf(index).read.line = QByteArray();
     job.written.store(index + 1, std::memory_order_release);
     if ((index + 1) % job.roomStep == 0) {
         const std::lock_guard lock(job.mutex);
@@ -133,6 +136,11 @@ void Readers::Read(FolderJob& job)
         std::optional<FileRead> read = ReadWithin(job, index);
         if (!read)
             return;
+        if (job.lines) {
+            read->line =
+                job.lines(job.folder->NativePath(), job.names.Native(qsizetype(index)), *read);
+            read->formatted = true;
+        }
         slot.read = std::move(*read);
         slot.ready.store(index + 1);
         if (job.wanted.load() == index) {

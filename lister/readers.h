@@ -13,6 +13,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,7 +32,16 @@ struct FileRead
     // The open found no descriptor free (EMFILE, ENFILE): not the file's
     // fault while another reader has one to close.
     bool noDescriptor = false;
+    // The file's line of output, made by the reader (empty where the
+    // format has none), once `formatted`.
+    QByteArray line;
+    bool formatted = false;
 };
+
+// Makes the line of output for file `name` of `folder` from what reading it
+// gave; called by the readers, several at once.
+using LineMaker =
+    std::function<QByteArray(QByteArrayView folder, QByteArrayView name, const FileRead& read)>;
 
 // Opens and reads one file: of a folder held open by its name, or, without
 // a folder, by its path.
@@ -44,7 +54,7 @@ FileRead ReadListedFile(const OpenFolder* folder, QByteArrayView name, const QBy
 struct FolderJob
 {
     FolderJob(std::shared_ptr<const OpenFolder> folder, NameList names,
-              std::shared_ptr<Descriptors> descriptors);
+              std::shared_ptr<Descriptors> descriptors, LineMaker lines = {});
 
     // A folder of a few files has as many slots, and a large one no more
     // than this many.
@@ -66,6 +76,7 @@ struct FolderJob
     // The threads waiting for room are woken this many files apart.
     const qint64 roomStep;
     const std::shared_ptr<Descriptors> descriptors;
+    const LineMaker lines;
     std::vector<Slot> slots;
     std::atomic<qint64> next{0};
     std::atomic<qint64> written{0};

@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QStringDecoder>
 
+#include <utility>
+
 using namespace Qt::StringLiterals;
 
 namespace Lister {
@@ -52,10 +54,43 @@ QString SheetText(QByteArrayView bytes)
     return utf8(bytes);
 }
 
+QByteArray JsonLine(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
 } // namespace
 
+// The cells of one line of TSV or CSV.
+class Writer::Line
+{
+public:
+    explicit Line(Format format) : m_csv(format == Format::Csv) {}
+
+    void AddCell(QByteArrayView bytes)
+    {
+        if (m_cells++ > 0)
+            m_line += m_csv ? ',' : '\t';
+        if (m_csv)
+            AppendCsvCell(m_line, bytes);
+        else
+            AppendTsvCell(m_line, bytes);
+    }
+    void AddTextCell(const QString& text) { AddCell(text.toUtf8()); }
+    QByteArray End() &&
+    {
+        m_line += m_csv ? "\r\n" : "\n";
+        return std::move(m_line);
+    }
+
+private:
+    const bool m_csv;
+    QByteArray m_line;
+    qsizetype m_cells = 0;
+};
+
 Writer::Writer(const Options& options, const Sinks& sinks, bool withFolder)
-    : m_options(options), m_sinks(sinks), m_withFolder(withFolder)
+    : m_options(options), m_sinks(sinks), m_lines{options.format, options.hex, withFolder}
 {}
 
 void Writer::WriteTitles()
@@ -66,45 +101,46 @@ void Writer::WriteTitles()
         m_sinks.output(QByteArrayLiteral("\xEF\xBB\xBF"));
     if (!m_options.titles || m_options.format == Format::Json)
         return;
-    StartLine();
-    if (m_withFolder)
-        AddTextCell(Orvanel::tr("Folder"));
-    AddTextCell(Orvanel::tr("3dz/ter file"));
-    AddTextCell(Orvanel::tr("TPC file in header"));
+    if (m_options.format == Format::Xlsx) {
+        QStringList row;
+        if (m_lines.withFolder)
+            row << Orvanel::tr("Folder");
+        row << Orvanel::tr("3dz/ter file") << Orvanel::tr("TPC file in header");
+        if (m_options.hex)
+            row << Orvanel::tr("Header bytes");
+        m_sinks.row(row);
+        return;
+    }
+    Line line(m_options.format);
+    if (m_lines.withFolder)
+        line.AddTextCell(Orvanel::tr("Folder"));
+    line.AddTextCell(Orvanel::tr("3dz/ter file"));
+    line.AddTextCell(Orvanel::tr("TPC file in header"));
     if (m_options.hex)
-        AddTextCell(Orvanel::tr("Header bytes"));
-    EndLine();
+        line.AddTextCell(Orvanel::tr("Header bytes"));
+    WriteLine(std::move(line).End());
 }
 
 void Writer::WriteFileRow(QByteArrayView folder, QByteArrayView name, QByteArrayView path,
                           const HeaderDetails& details)
 {
-    if (m_options.format == Format::Json) {
-        QJsonObject object = FileObject(folder, name, path);
-        object[u"text"_s] = HeaderTextOfField(details.Field());
-        object[u"bytes"_s] = QString::fromLatin1(Hex(details.Field()));
-        object[u"size"_s] = double(details.fileSize);
-        WriteJson(object);
+    if (m_options.format == Format::Xlsx) {
+        QStringList row;
+        if (m_lines.withFolder)
+            row << SheetText(folder);
+        row << SheetText(name) << HeaderTextOfField(details.Field());
+        if (m_options.hex)
+            row << SheetText(Hex(details.Field()));
+        m_sinks.row(row);
         return;
     }
-    StartLine();
-    if (m_withFolder)
-        AddCell(folder);
-    AddCell(name);
-    AddTextCell(HeaderTextOfField(details.Field()));
-    if (m_options.hex)
-        AddCell(Hex(details.Field()));
-    EndLine();
+    WriteLine(m_lines.FileRow(folder, name, path, details));
 }
 
 void Writer::WriteFileError(QByteArrayView folder, QByteArrayView name, QByteArrayView path,
                             const QString& message)
 {
-    if (m_options.format != Format::Json)
-        return;
-    QJsonObject object = FileObject(folder, name, path);
-    object[u"error"_s] = message;
-    WriteJson(object);
+    WriteLine(m_lines.FileError(folder, name, path, message));
 }
 
 void Writer::WriteFolderError(QByteArrayView folder, const QString& message)
@@ -114,54 +150,43 @@ void Writer::WriteFolderError(QByteArrayView folder, const QString& message)
     QJsonObject object;
     AddName(object, u"folder"_s, folder);
     object[u"error"_s] = message;
-    WriteJson(object);
+    WriteLine(JsonLine(object));
 }
 
-void Writer::WriteJson(const QJsonObject& object)
+void Writer::WriteLine(const QByteArray& line)
 {
-    m_sinks.output(QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+    if (!line.isEmpty())
+        m_sinks.output(line);
 }
 
-void Writer::StartLine()
+QByteArray Writer::LineFormat::FileRow(QByteArrayView folder, QByteArrayView name,
+                                       QByteArrayView path, const HeaderDetails& details) const
 {
-    m_line.clear();
-    m_row.clear();
-    m_cells = 0;
-}
-
-void Writer::AddCell(QByteArrayView bytes)
-{
-    if (m_options.format == Format::Xlsx) {
-        m_row << SheetText(bytes);
-        return;
+    if (format == Format::Json) {
+        QJsonObject object = FileObject(folder, name, path);
+        object[u"text"_s] = HeaderTextOfField(details.Field());
+        object[u"bytes"_s] = QString::fromLatin1(Hex(details.Field()));
+        object[u"size"_s] = double(details.fileSize);
+        return JsonLine(object);
     }
-    const bool csv = m_options.format == Format::Csv;
-    if (m_cells++ > 0)
-        m_line += csv ? ',' : '\t';
-    if (csv)
-        AppendCsvCell(m_line, bytes);
-    else
-        AppendTsvCell(m_line, bytes);
+    Line line(format);
+    if (withFolder)
+        line.AddCell(folder);
+    line.AddCell(name);
+    line.AddTextCell(HeaderTextOfField(details.Field()));
+    if (hex)
+        line.AddCell(Hex(details.Field()));
+    return std::move(line).End();
 }
 
-void Writer::AddTextCell(const QString& text)
+QByteArray Writer::LineFormat::FileError(QByteArrayView folder, QByteArrayView name,
+                                         QByteArrayView path, const QString& message) const
 {
-    if (m_options.format == Format::Xlsx) {
-        m_row << text;
-        return;
-    }
-    m_utf8 = text.toUtf8();
-    AddCell(m_utf8);
-}
-
-void Writer::EndLine()
-{
-    if (m_options.format == Format::Xlsx) {
-        m_sinks.row(m_row);
-        return;
-    }
-    m_line += m_options.format == Format::Csv ? "\r\n" : "\n";
-    m_sinks.output(m_line);
+    if (format != Format::Json)
+        return {};
+    QJsonObject object = FileObject(folder, name, path);
+    object[u"error"_s] = message;
+    return JsonLine(object);
 }
 
 } // namespace Lister
