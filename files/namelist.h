@@ -27,7 +27,10 @@ public:
     // numbers by their value (part2 before part10), without regard to letter
     // case, accented letters among their base letters; names that collate
     // alike by their bytes, so that the order never depends on the listing.
-    void Sort();
+    // Up to `threads` threads share a long list (each makes the keys of its
+    // part and sorts it, then the parts are merged): the order is the same
+    // for any number.
+    void Sort(int threads = 1);
 
 private:
     struct Name

@@ -8,6 +8,8 @@
 #include "readers.h"
 #include "writer.h"
 
+#include <QThread>
+
 #include <algorithm>
 #include <climits>
 #include <map>
@@ -145,6 +147,9 @@ private:
     const Options& m_options;
     const int m_jobs;
     const LineMaker m_lines;
+    // A long folder's names are sorted by as many threads as there are
+    // cores to run them, the writer's among them.
+    const int m_sortThreads = std::min(m_jobs, QThread::idealThreadCount());
     std::vector<Pending> m_pending;
     std::unique_ptr<Readers> m_readers;
     const std::shared_ptr<Descriptors> m_descriptors =
@@ -197,7 +202,7 @@ std::optional<Listed> Walk::Next()
         }
         if (!filesDone) {
             entries.files.KeepMatching(u"*.3dz");
-            entries.files.Sort();
+            entries.files.Sort(m_sortThreads);
             Read(folder, std::move(entries.files));
         }
         return folder;

@@ -18,6 +18,7 @@
 #include <QTest>
 
 #include <optional>
+#include <random>
 
 using namespace Qt::StringLiterals;
 
@@ -30,6 +31,8 @@ private Q_SLOTS:
     void wildcard();
     void sortOrder_data();
     void sortOrder();
+    void sortInPartsKeepsTheOrder_data();
+    void sortInPartsKeepsTheOrder();
     void listsMatchingRegularFiles();
     void invalidUtf8NameIsListedAndOpened();
     void startsAtCurrentDirectory();
@@ -140,6 +143,37 @@ void FileListTest::sortOrder()
 #else
     QCOMPARE(orders[0], sorted);
 #endif
+}
+
+void FileListTest::sortInPartsKeepsTheOrder_data()
+{
+    QTest::addColumn<int>("threads");
+    QTest::newRow("two threads") << 2;
+    QTest::newRow("three, parts of uneven length") << 3;
+    QTest::newRow("more threads than the list has parts") << 64;
+}
+
+// A long list sorted by several threads is in the order of one: names
+// that tie but for case or accents, and numbers, fall across the parts.
+void FileListTest::sortInPartsKeepsTheOrder()
+{
+    QFETCH(int, threads);
+    const QStringList stems{u"part"_s,  u"Part"_s, u"PART"_s, u"église"_s, u"eglise"_s,
+                            u"Ärger"_s, u"a b"_s,  u"a-b"_s,  u"ab"_s,     u"z"_s};
+    std::mt19937 random(20261231u);
+    NameList names;
+    for (int i = 0; i < 30000; ++i) {
+        const QString& stem = stems[qsizetype(random() % stems.size())];
+        names.Append(QString(stem + QString::number(random() % 5000) + u'_' +
+                             QString::number(i % 7) + u".3dz"_s)
+                         .toUtf8());
+    }
+    NameList inOne = names;
+    inOne.Sort();
+    names.Sort(threads);
+    QCOMPARE(names.Count(), inOne.Count());
+    for (qsizetype i = 0; i < names.Count(); ++i)
+        QCOMPARE(names.Native(i), inOne.Native(i));
 }
 
 // One folder with every kind of entry a user's folder may hold.
