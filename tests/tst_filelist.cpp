@@ -154,7 +154,8 @@ void FileListTest::sortInPartsKeepsTheOrder_data()
 }
 
 // A long list sorted by several threads is in the order of one: names
-// that tie but for case or accents, and numbers, fall across the parts.
+// that tie but for case or accents, and numbers, fall across the parts
+// and across the rounds of a list longer than the keys held at once.
 void FileListTest::sortInPartsKeepsTheOrder()
 {
     QFETCH(int, threads);
@@ -162,7 +163,7 @@ void FileListTest::sortInPartsKeepsTheOrder()
                             u"Ärger"_s, u"a b"_s,  u"a-b"_s,  u"ab"_s,     u"z"_s};
     std::mt19937 random(20261231u);
     NameList names;
-    for (int i = 0; i < 30000; ++i) {
+    for (int i = 0; i < 150000; ++i) {
         const QString& stem = stems[qsizetype(random() % stems.size())];
         names.Append(QString(stem + QString::number(random() % 5000) + u'_' +
                              QString::number(i % 7) + u".3dz"_s)
