@@ -5,6 +5,7 @@
 #include "lister.h"
 #include "nativename.h"
 #include "paths.h"
+#include "replacement.h"
 #ifdef ORVANEL_XLSX
 #include "workbook.h"
 #endif
@@ -102,6 +103,9 @@ QString outputName;
 // listed), nor the output listed as its own input.
 QByteArray heldOutput;
 bool holdOutput = false;
+// The held output, written beside the file it replaces.
+Lister::ReplacementFile replacement;
+bool replacing = false;
 
 // The progress line on a terminal, drawn over itself on stderr; taken off
 // before a message, and before output lines that go to the same terminal,
@@ -233,6 +237,12 @@ void Finish()
 {
     Flush();
     errno = 0;
+    if (replacing) {
+        replacing = false;
+        if (!replacement.Commit())
+            CannotWrite(errno);
+        return;
+    }
     if (std::fclose(output) != 0)
         CannotWrite(errno);
 }
@@ -256,6 +266,8 @@ void CannotWrite(int error)
     if (error == EPIPE || error == EINVAL)
         std::_Exit(cannotWriteStatus);
 #endif
+    // The file of before stays as it was.
+    replacement.Discard();
     progress.Clear();
     const QString reason = error != 0 ? SystemErrorText(error) : Orvanel::tr("the write failed");
     if (outputName.isEmpty())
@@ -312,6 +324,13 @@ void OpenOutput(const QByteArray& native, const QString& shown, const QList<QByt
         hold->output = Lister::OutputIdentity(native);
         holdOutput = true;
         heldOutput = native;
+        return;
+    }
+    if (!hold && Lister::OutputIsAFile(native)) {
+        if (!replacement.Open(native))
+            CannotWrite(errno);
+        replacing = true;
+        output = replacement.Stream();
         return;
     }
 #ifdef Q_OS_WIN

@@ -46,6 +46,7 @@ private Q_SLOTS:
     void aFolderSwappedDuringTheWalkIsNotEntered();
     void aFailingFileIsToldAndTheRunGoesOn();
     void outputToAFile();
+    void aFailedWriteLeavesTheFileOfBefore();
     void aWorkbookToAFile();
     void theOutputIsNeverAFileListed_data();
     void theOutputIsNeverAFileListed();
@@ -382,6 +383,49 @@ void ListerTest::aFailingFileIsToldAndTheRunGoesOn()
     }
 }
 
+namespace {
+
+#ifdef Q_OS_UNIX
+// A file's bytes, by its native name.
+QByteArray Bytes(const QByteArray& path)
+{
+    QByteArray bytes;
+    if (std::FILE* file = std::fopen(path.constData(), "rb")) {
+        char buffer[4096];
+        for (size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            bytes.append(buffer, qsizetype(got));
+        std::fclose(file);
+    }
+    return bytes;
+}
+
+// The names of a folder's entries, as bytes.
+QSet<QByteArray> Names(const QByteArray& folder)
+{
+    QSet<QByteArray> names;
+    if (DIR* listing = ::opendir(folder.constData())) {
+        while (const dirent* entry = ::readdir(listing))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                names.insert(QByteArray(entry->d_name));
+        ::closedir(listing);
+    }
+    return names;
+}
+#endif
+
+// Every file of a folder and its bytes.
+QMap<QString, QByteArray> Contents(const QString& folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::System)) {
+        QFile file(entry.filePath());
+        contents[entry.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : "?";
+    }
+    return contents;
+}
+
+} // namespace
+
 void ListerTest::outputToAFile()
 {
     const QString file = m_dir.filePath(u"out.tsv"_s);
@@ -401,16 +445,52 @@ void ListerTest::outputToAFile()
     QVERIFY(fresh.open(QIODevice::ReadOnly));
     QCOMPARE(fresh.readAll(), QByteArray("3dz/ter file\tTPC file in header\n"));
 #ifdef Q_OS_UNIX
-    // A file of other names too, none of them listed: written once the walk
-    // is done without meeting it.
+    // A file of other names too (a model of a folder not listed, say): the
+    // new output takes its place under the name given, and the other name
+    // keeps its bytes; a link is followed to the file it leads to.
     const QByteArray linked = QFile::encodeName(m_dir.filePath(u"linked.tsv"_s));
     QCOMPARE(::link(QFile::encodeName(file).constData(), linked.constData()), 0);
+    const QByteArray before = Bytes(QFile::encodeName(file));
     const Run again = List({u"--no-titles"_s, u"-o"_s, QFile::decodeName(linked), u"tree"_s});
     QCOMPARE(again.err, QString());
     QCOMPARE(again.status, 0);
-    QFile both(file);
-    QVERIFY(both.open(QIODevice::ReadOnly));
-    QCOMPARE(both.readAll(), QByteArray("top.3dz\tTOP\n"));
+    QCOMPARE(Bytes(linked), QByteArray("top.3dz\tTOP\n"));
+    QCOMPARE(Bytes(QFile::encodeName(file)), before);
+    const QByteArray symbolic = QFile::encodeName(m_dir.filePath(u"symbolic.tsv"_s));
+    QCOMPARE(::symlink("linked.tsv", symbolic.constData()), 0);
+    QCOMPARE(List({u"--no-titles"_s, u"-o"_s, QFile::decodeName(symbolic), u"one"_s}).status, 0);
+    QCOMPARE(Bytes(linked), before);
+#endif
+}
+
+// A run that cannot write its whole output leaves the file of before as it
+// was, and nothing beside it.
+void ListerTest::aFailedWriteLeavesTheFileOfBefore()
+{
+#ifdef Q_OS_LINUX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString small = dir.filePath(u"small"_s);
+    QVERIFY(QDir().mkpath(small));
+    if (QProcess::execute(u"mount"_s,
+                          {u"-t"_s, u"tmpfs"_s, u"-o"_s, u"size=64k"_s, u"tmpfs"_s, small}) != 0)
+        QSKIP("no tmpfs of its own here (it needs root)");
+    const auto unmount = qScopeGuard([&] { QProcess::execute(u"umount"_s, {small}); });
+    const QByteArray out = QFile::encodeName(small) + "/out.tsv";
+    QVERIFY(Fixture::WriteBytes(out, "OLD LISTING\n"));
+    // The folder's listing is larger than the room left.
+    QList<std::pair<QByteArray, QByteArray>> files;
+    for (int i = 0; i < 3000; ++i)
+        files.push_back({"a rather long model name, number " + QByteArray::number(i) + ".3dz",
+                         "TPC-" + QByteArray::number(i)});
+    QVERIFY(Populate(dir.filePath(u"big"_s), files));
+    const Run run = List({u"-o"_s, QFile::decodeName(out), dir.filePath(u"big"_s)});
+    QCOMPARE(run.status, 4);
+    QVERIFY2(run.err.startsWith(u"orvanel-list: Cannot write the output"_s), qPrintable(run.err));
+    QCOMPARE(Bytes(out), QByteArray("OLD LISTING\n"));
+    QCOMPARE(Names(QFile::encodeName(small) + '/'), (QSet<QByteArray>{"out.tsv"}));
+#else
+    QSKIP("a small file system as Linux mounts it");
 #endif
 }
 
@@ -478,49 +558,6 @@ bool AwaitOpenedBeforeGo(const Fixture::TestFs& fs, int files)
 
 } // namespace
 #endif
-
-namespace {
-
-#ifdef Q_OS_UNIX
-// A file's bytes, by its native name.
-QByteArray Bytes(const QByteArray& path)
-{
-    QByteArray bytes;
-    if (std::FILE* file = std::fopen(path.constData(), "rb")) {
-        char buffer[4096];
-        for (size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            bytes.append(buffer, qsizetype(got));
-        std::fclose(file);
-    }
-    return bytes;
-}
-
-// The names of a folder's entries, as bytes.
-QSet<QByteArray> Names(const QByteArray& folder)
-{
-    QSet<QByteArray> names;
-    if (DIR* listing = ::opendir(folder.constData())) {
-        while (const dirent* entry = ::readdir(listing))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.insert(QByteArray(entry->d_name));
-        ::closedir(listing);
-    }
-    return names;
-}
-#endif
-
-// Every file of a folder and its bytes.
-QMap<QString, QByteArray> Contents(const QString& folder)
-{
-    QMap<QString, QByteArray> contents;
-    for (const QFileInfo& entry : QDir(folder).entryInfoList(QDir::Files | QDir::System)) {
-        QFile file(entry.filePath());
-        contents[entry.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : "?";
-    }
-    return contents;
-}
-
-} // namespace
 
 void ListerTest::theOutputIsNeverAFileListed_data()
 {
