@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <xlsxwriter.h>
@@ -30,6 +31,21 @@
 namespace Lister {
 
 namespace {
+
+// A cell's text as the workbook's XML takes it. The library writes a
+// control character as _xHHHH_, which a spreadsheet reads back as the
+// character; a name that holds "_x000D_" itself is written _x005F_x000D_,
+// as the format asks, so that it reads back as those characters. U+FFFE
+// and U+FFFF, which XML cannot hold, are written the same way.
+QByteArray CellText(const QString& text)
+{
+    static const QRegularExpression escapeLike(QStringLiteral("(_x[0-9A-Fa-f]{4}_)"));
+    QString cell = text;
+    cell.replace(escapeLike, QStringLiteral("_x005F\\1"));
+    cell.replace(QChar(0xFFFE), QStringLiteral("_xFFFE_"));
+    cell.replace(QChar(0xFFFF), QStringLiteral("_xFFFF_"));
+    return cell.toUtf8();
+}
 
 // Excel's widest column, in characters.
 constexpr double widestColumn = 255;
@@ -137,7 +153,7 @@ Workbook::Made Workbook::Close() const
         for (qsizetype col = 0; col < cells.size(); ++col) {
             const lxw_error error =
                 worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(col),
-                                       cells[col].toUtf8().constData(), titleRow ? bold : nullptr);
+                                       CellText(cells[col]).constData(), titleRow ? bold : nullptr);
             if (error != LXW_NO_ERROR) {
                 lxw_workbook_free(book);
                 made.failure = ErrorText(error);

@@ -53,6 +53,7 @@ NAMES = [
     b"x\\xE9.3dz",  # the characters of an escape, not the byte
     b"\xe2\x80\xae.3dz",
     b"\xef\xbb\xbfmark.3dz",  # U+FEFF first, a character of the name
+    b"_x000D_n.3dz",  # the characters of a workbook's escape, not a CR
 ]
 SUBFOLDER = b"sub\xe9\tdir"
 # Header texts that a spreadsheet reads as something else than text.
