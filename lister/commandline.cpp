@@ -319,11 +319,22 @@ std::optional<OpenFolder::Identity> OutputIdentity(const QByteArray& output)
 bool OutputIsAFile(const QByteArray& output)
 {
 #ifdef Q_OS_WIN
-    const DWORD attributes = GetFileAttributesW(ExtendedPath(output).c_str());
-    // A device name (NUL, CON) has no attributes of a file on disk.
-    return attributes == INVALID_FILE_ATTRIBUTES
-               ? !QString::fromUtf8(output).startsWith(QStringLiteral("\\\\.\\"))
-               : !(attributes & FILE_ATTRIBUTE_DEVICE);
+    if (QString::fromUtf8(output).startsWith(QStringLiteral("\\\\.\\")))
+        return false;
+    // By what it is when opened: a device (NUL, CON, a pipe, or a device
+    // file a file system shows) is not a file on disk.
+    HANDLE handle = CreateFileW(WideName(output).c_str(), 0,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_FILE_NOT_FOUND;
+    const bool disk = GetFileType(handle) == FILE_TYPE_DISK;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool regular =
+        disk && GetFileInformationByHandle(handle, &info) &&
+        !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+    CloseHandle(handle);
+    return regular;
 #else
     struct stat status
     {

@@ -326,9 +326,10 @@ void OpenOutput(const QByteArray& native, const QString& shown, const QList<QByt
         heldOutput = native;
         return;
     }
-    if (!hold && Lister::OutputIsAFile(native)) {
-        if (!replacement.Open(native))
-            CannotWrite(errno);
+    // Where no file can be made beside it (a device that looks like a
+    // file, a folder that takes no new names), the output is written in
+    // place.
+    if (!hold && Lister::OutputIsAFile(native) && replacement.Open(native)) {
         replacing = true;
         output = replacement.Stream();
         return;
