@@ -5,7 +5,6 @@
 #include "medianreporter.h"
 
 #include <cstdio>
-#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -107,19 +106,25 @@ void PrintFiguresAndGoals(const MedianReporter& medians)
                     "orvanel-list -r --jobs " + jobs + "/--jobs 1, 3000 folders of 2 files",
                     "BM_List/-1/" + jobs, {"BM_List/-1/1"}),
          1.0});
-    // Against the C pool of as many threads, on the cores this run may use.
-    cpu_set_t cpus;
-    const int cores = sched_getaffinity(0, sizeof cpus, &cpus) == 0 ? CPU_COUNT(&cpus) : 0;
-    const std::string on = " on " + std::to_string(cores) + " cores";
-    goals.push_back({"orvanel-list/C pool at " + big + on,
-                     PrintRatio(medians, "orvanel-list --jobs " + jobs + "/C pool at " + big + on,
-                                "BM_List/" + big + "/" + jobs, {"BM_Pool/" + big + "/" + jobs}),
-                     1.30});
-    goals.push_back(
-        {"orvanel-list -r/C pool, 100 x 1000" + on,
-         PrintRatio(medians, "orvanel-list -r --jobs " + jobs + "/C pool, 100 x 1000" + on,
-                    "BM_List/0/" + jobs, {"BM_Pool/0/" + jobs}),
-         1.30});
+    // Against the C pool of as many threads, run in turns with it, held to
+    // 2 and 4 cores and on all this process may use: the medians of the
+    // repetitions' own ratios.
+    for (const std::string& files : {big, std::string("0")})
+        for (const int cores : {2, 4, 0}) {
+            const std::string key = "BM_ListBesidePool/" + files + "/" + std::to_string(cores);
+            const double ratio = medians.Counter(key, "ratio");
+            const int ran = int(medians.Counter(key, "cores"));
+            const std::string on = ran > 0     ? std::to_string(ran)
+                                   : cores > 0 ? std::to_string(cores)
+                                               : "all";
+            const std::string what = (files == "0" ? "orvanel-list -r/C pool, 100 x 1000"
+                                                   : "orvanel-list/C pool at " + big) +
+                                     " on " + on + " cores";
+            if (ratio > 0)
+                std::printf("%s: %.2f (medians %.1f and %.1f ms)\n", what.c_str(), ratio,
+                            medians.seconds.at(key) * 1000, medians.Counter(key, "pool_ms"));
+            goals.push_back({what, ratio, 1.30});
+        }
     // Cold: the medians of the repetitions' own ratios.
     const auto cold = [&](const std::string& key, const std::string& counter,
                           const std::string& what, double limit) {
@@ -177,5 +182,14 @@ void PrintFiguresAndGoals(const MedianReporter& medians)
                     sparseEntries, sparseTime->second, sparse->second, largest, fullTime->second,
                     orvanel != medians.mebibytes.end() ? orvanel->second : 0.0);
     }
+    const double perName = medians.Counter("BM_ListMemory/", "bytes_per_name");
+    const double listPeak = medians.Counter("BM_ListMemory/", "peak_mib");
+    if (perName > 0)
+        std::printf("orvanel-list on 1,000,000 files: peak %.1f MiB, %.0f bytes a name above "
+                    "its start of %.1f MiB, in %.2f s\n",
+                    listPeak, perName, medians.Counter("BM_ListMemory/", "start_mib"),
+                    medians.seconds.at("BM_ListMemory/"));
+    goals.push_back({"orvanel-list, bytes a name at 1,000,000", perName, 120});
+    goals.push_back({"orvanel-list, peak MiB at 1,000,000", listPeak, 150});
     PrintGoals(goals);
 }

@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "lister.h"
+#include "listerrun.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,8 @@
 #include <deque>
 #include <fcntl.h>
 #include <mutex>
+#include <sched.h>
+#include <string>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -132,19 +135,104 @@ std::vector<std::string> PoolFolders(int count)
 
 namespace {
 
-// The C pool of range(1) threads on what BM_List lists with as many jobs.
-void BM_Pool(benchmark::State& state)
+// The calling thread, and the threads it makes, held to the first `cores`
+// of the cores this process may use (all of them for 0) while it lives.
+class Pinned
 {
-    const std::vector<std::string> paths = PoolFolders(int(state.range(0)));
-    const size_t expected = state.range(0) == 0 ? 100000 : size_t(state.range(0));
-    for (auto _ : state) {
-        auto rows = PoolScan(paths, int(state.range(1)));
-        if (rows.size() != expected)
-            state.SkipWithError("the pool listed the wrong files");
-        benchmark::DoNotOptimize(rows);
+public:
+    explicit Pinned(int cores)
+    {
+        CPU_ZERO(&m_before);
+        if (sched_getaffinity(0, sizeof m_before, &m_before) != 0)
+            return;
+        m_available = CPU_COUNT(&m_before);
+        if (cores <= 0 || cores > m_available) {
+            m_cores = cores <= 0 ? m_available : 0;
+            return;
+        }
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < cores; ++cpu)
+            if (CPU_ISSET(cpu, &m_before)) {
+                CPU_SET(cpu, &some);
+                ++taken;
+            }
+        if (sched_setaffinity(0, sizeof some, &some) == 0) {
+            m_cores = cores;
+            m_pinned = true;
+        }
     }
+    ~Pinned()
+    {
+        if (m_pinned)
+            sched_setaffinity(0, sizeof m_before, &m_before);
+    }
+    Q_DISABLE_COPY_MOVE(Pinned)
+
+    // The cores the threads run on; 0 when there are not as many.
+    int Cores() const { return m_cores; }
+    int Available() const { return m_available; }
+
+private:
+    cpu_set_t m_before;
+    int m_available = 0;
+    int m_cores = 0;
+    bool m_pinned = false;
+};
+
+// orvanel-list with the default jobs and the C pool of as many threads, in
+// turns, each pair in the other order than the last, on the folder of
+// range(0) files or (0) the tree, held to range(1) cores (0: all this
+// process may use). Both see the machine as it is at that moment; the time
+// is the lister's, the ratio each repetition's own.
+void BM_ListBesidePool(benchmark::State& state)
+{
+    const bool tree = state.range(0) == 0;
+    const QString path = tree ? TheTree().Path() : FolderOf(int(state.range(0))).Path();
+    const std::vector<std::string> paths = PoolFolders(int(state.range(0)));
+    const size_t expected = tree ? 100000 : size_t(state.range(0));
+    const int jobs = Lister::Options::defaultJobs;
+    const Pinned pinned(int(state.range(1)));
+    if (pinned.Cores() == 0) {
+        state.SkipWithError(
+            ("this process may use only " + std::to_string(pinned.Available()) + " cores").c_str());
+        for (auto _ : state) {
+        }
+        return;
+    }
+    ListerRun lister(tree, jobs);
+    double list = 0;
+    double pool = 0;
+    bool listFirst = true;
+    for (auto _ : state) {
+        double listed = 0;
+        for (int step = 0; step < 2; ++step) {
+            timespec start{};
+            clock_gettime(CLOCK_MONOTONIC, &start);
+            if ((step == 0) == listFirst) {
+                if (!lister.List(path) || size_t(lister.Lines()) != expected + 1)
+                    state.SkipWithError("the lister failed");
+                listed = SecondsSince(start);
+            } else {
+                auto rows = PoolScan(paths, jobs);
+                pool += SecondsSince(start);
+                if (rows.size() != expected)
+                    state.SkipWithError("the pool listed the wrong files");
+                benchmark::DoNotOptimize(rows);
+            }
+        }
+        listFirst = !listFirst;
+        list += listed;
+        state.SetIterationTime(listed);
+    }
+    state.counters["ratio"] = list / pool;
+    state.counters["pool_ms"] = pool * 1000 / double(state.iterations());
+    state.counters["cores"] = pinned.Cores();
 }
 
 } // namespace
 
-BENCHMARK(BM_Pool)->ArgsProduct({{largest, 0}, {Lister::Options::defaultJobs}});
+BENCHMARK(BM_ListBesidePool)
+    ->ArgsProduct({{largest, 0}, {2, 4, 0}})
+    ->UseManualTime()
+    ->Iterations(4);
