@@ -1,5 +1,6 @@
 // Whole processes, from exec until they quit after their first paint:
-// Orvanel's start-up beside a minimal Qt program's, and their peak memory.
+// Orvanel's start-up beside a minimal Qt program's, and their peak memory;
+// and orvanel-list's peak memory on a folder of a million files.
 #include "fixtures.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -140,8 +143,101 @@ void BM_SparseListing(benchmark::State& state)
     state.counters["peak_rss_mib"] = double(peak) / 1024.0;
 }
 
+// A folder of a million empty .3dz files, made when first asked for.
+constexpr int millionFiles = 1000000;
+class MillionFiles
+{
+public:
+    MillionFiles()
+    {
+        const QByteArray root = QFile::encodeName(m_dir.path()) + '/';
+        for (int i = 0; i < millionFiles; ++i) {
+            const QByteArray name =
+                "model-" + QByteArray::number(i).rightJustified(7, '0') + ".3dz";
+            const int fd = ::open(QByteArray(root + name).constData(), O_WRONLY | O_CREAT, 0644);
+            if (fd == -1)
+                qFatal("cannot write the benchmark folder of a million files");
+            ::close(fd);
+        }
+    }
+    QString Path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// orvanel-list on `folder`, its output read from a pipe as a terminal's
+// reader would; returns the seconds taken, and its peak resident memory and
+// the lines it wrote through the others.
+double RunLister(const QString& folder, long& peakKiB, qint64& lines)
+{
+    static QTemporaryDir scratch;
+    const QByteArray peakFile = QFile::encodeName(QDir(scratch.path()).filePath(u"peak"_s));
+    const QByteArray path = QFile::encodeName(folder);
+    std::string helper = ORVANEL_BENCH_PEAK;
+    std::string lister = ORVANEL_BENCH_LIST;
+    char* argv[] = {helper.data(), const_cast<char*>(peakFile.constData()), lister.data(),
+                    const_cast<char*>(path.constData()), nullptr};
+    int output[2];
+    if (::pipe2(output, O_CLOEXEC) != 0)
+        qFatal("cannot make a pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t child = 0;
+    if (posix_spawn(&child, helper.c_str(), &actions, nullptr, argv, environ) != 0)
+        qFatal("cannot start %s", helper.c_str());
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    lines = 0;
+    char buffer[1 << 16];
+    for (ssize_t got; (got = ::read(output[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            qFatal("cannot read orvanel-list's output");
+        lines += std::count(buffer, buffer + got, '\n');
+    }
+    ::close(output[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const double seconds = SecondsSince(start);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        qFatal("orvanel-list did not exit cleanly on %s", path.constData());
+    QFile peak(QFile::decodeName(peakFile));
+    if (!peak.open(QIODevice::ReadOnly))
+        qFatal("orvanel-list's peak memory was not written");
+    peakKiB = peak.readAll().trimmed().toLong();
+    return seconds;
+}
+
+// orvanel-list's peak memory on one folder of a million files, above its
+// peak on an empty folder: what each name costs. The time is the listing's.
+void BM_ListMemory(benchmark::State& state)
+{
+    static const MillionFiles folder;
+    static const QTemporaryDir empty;
+    long peak = 0;
+    long startPeak = 0;
+    for (auto _ : state) {
+        qint64 lines = 0;
+        RunLister(empty.path(), startPeak, lines);
+        if (lines != 1)
+            state.SkipWithError("orvanel-list wrote lines for an empty folder");
+        state.SetIterationTime(RunLister(folder.Path(), peak, lines));
+        if (lines != millionFiles + 1)
+            state.SkipWithError("orvanel-list listed the wrong files");
+    }
+    state.counters["peak_mib"] = double(peak) / 1024.0;
+    state.counters["start_mib"] = double(startPeak) / 1024.0;
+    state.counters["bytes_per_name"] = double(peak - startPeak) * 1024.0 / millionFiles;
+}
+
 } // namespace
 
 BENCHMARK(BM_Startup)->UseManualTime()->Iterations(10);
 BENCHMARK(BM_PeakMemory)->Arg(0)->Arg(1)->UseManualTime()->Iterations(1);
 BENCHMARK(BM_SparseListing)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_ListMemory)->UseManualTime()->Iterations(1)->Repetitions(3);
