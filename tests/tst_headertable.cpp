@@ -391,14 +391,31 @@ void HeaderTableTest::aScanThatWaitsForALocalDiskTellsOfFilesAhead()
     if (folder.isEmpty())
         QSKIP(qPrintable(problem));
     const QString victimPath = QDir(dir.path()).filePath(CountedName(victim));
-    // Taken away as the first file is opened, after the listing and before
-    // the first hint.
-    const FileOpener open = Fixture::Opener([&](const QByteArray& path) {
-        if (replacement.isEmpty() || !path.endsWith(CountedName(0).toLatin1()))
-            return;
-        QVERIFY(QFile::remove(victimPath));
-        QVERIFY(Fixture::MakeEntry(victimPath, replacement));
-    });
+    // Whether a read of a file not in memory is seen to wait is up to the
+    // kernel: the read asked not to wait starts the disk itself, and when
+    // the disk answers before the kernel looks again, the read goes through
+    // as if from memory (up to a few in a hundred cold files on a fast
+    // disk). So the scan's first read of each file is made here, as the
+    // scan would make it, and the first that waited is where the hints
+    // begin.
+    int firstWaited = -1;
+    int opened = 0;
+    const FileOpener open = [&](const QByteArray& path) {
+        // Taken away as the first file is opened, after the listing and
+        // before the first hint.
+        if (opened++ == 0 && !replacement.isEmpty()) {
+            [&] {
+                QVERIFY(QFile::remove(victimPath));
+                QVERIFY(Fixture::MakeEntry(victimPath, replacement));
+            }();
+        }
+        auto file = std::make_unique<HeaderFile>(path);
+        char byte = 0;
+        file->ReadAt(0, &byte, 1);
+        if (firstWaited == -1 && file->Waited())
+            firstWaited = opened - 1;
+        return file;
+    };
     Fixture::EntryOpens opens(folder);
     if (!opens.Error().isEmpty())
         QSKIP(qPrintable(opens.Error()));
@@ -426,19 +443,25 @@ void HeaderTableTest::aScanThatWaitsForALocalDiskTellsOfFilesAhead()
     for (int i = stop + 1; i < count; ++i)
         expected.append({QString(), QString()});
     QCOMPARE(Cells(table.grid), expected);
-    // The first file's read waited, the second is read at once after it,
-    // and each later one up to the stop was told of first; none past it was
-    // opened at all.
+    // Hints must have begun well before the file ahead that is gone.
+    QVERIFY2(firstWaited >= 0 && firstWaited + 2 < victim,
+             qPrintable(u"the first read that waited was of file %1"_s.arg(firstWaited)));
+    // Up to the first read that waited and the one read at once after it,
+    // each file was opened once; each later one up to the stop was told of
+    // first; none past it was opened at all.
     const QHash<QByteArray, int> seen = opens.Counts();
     QVERIFY(!seen.contains("overflow"));
     for (int i = 0; i < count; ++i) {
         if (i == stop)
             continue;
-        const int opened = seen.value(CountedName(i).toLatin1());
-        QVERIFY2(opened == (i > stop ? 0
-                            : i < 2  ? 1
-                                     : 2),
-                 qPrintable(u"%1 opened %2 times"_s.arg(CountedName(i)).arg(opened)));
+        const int times = seen.value(CountedName(i).toLatin1());
+        QVERIFY2(times == (i > stop               ? 0
+                           : i <= firstWaited + 1 ? 1
+                                                  : 2),
+                 qPrintable(u"%1 opened %2 times, the first read that waited was of %3"_s
+                                .arg(CountedName(i))
+                                .arg(times)
+                                .arg(CountedName(firstWaited))));
     }
     ORVANEL_CHECK_NO_DESCRIPTOR_LEFT(before);
 #else
