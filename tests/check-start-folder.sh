@@ -11,12 +11,30 @@ trap 'rm -rf "$work"' EXIT
 mkdir "$work/home" "$work/chosen"
 home="$(realpath "$work/home")"
 
+# Each wait below gives up after this many seconds: a loaded machine, and a
+# sanitized program, can take many times as long as a quiet one.
+patience=60
+now() { date +%s; }
+
+# A program that cannot connect to the X server gives up at once, so it is
+# started only once the server answers.
+give_up=$(($(now) + patience))
+until xwininfo -root >/dev/null 2>&1; do
+    if [ "$(now)" -ge "$give_up" ]; then
+        echo "the X server of $DISPLAY did not answer within $patience s" >&2
+        exit 1
+    fi
+    sleep 0.1
+done
+
 # The folder the program is in when its window is shown, started in $1.
 opens_in() {
     (cd "$1" && HOME="$home" exec "$program" -platform xcb) >"$work/log" 2>&1 &
     pid=$!
     shown=0
-    for _ in $(seq 300); do
+    give_up=$(($(now) + patience))
+    # Until the window is up, the program has ended, or patience runs out.
+    while kill -0 "$pid" 2>/dev/null && [ "$(now)" -lt "$give_up" ]; do
         if xwininfo -root -tree 2>/dev/null | grep -q '"Orvanel"'; then
             shown=1
             break
