@@ -165,38 +165,42 @@ void AppendTsvCell(QByteArray& line, QByteArrayView bytes)
 #endif
     static constexpr char hex[] = "0123456789ABCDEF";
     for (qsizetype i = 0; i < bytes.size();) {
-        const char c = bytes[i];
-        switch (c) {
+        // What needs no escape is copied a run at a time: ASCII but the
+        // four escaped characters, and whole UTF-8 sequences.
+        qsizetype end = i;
+        while (end < bytes.size()) {
+            const auto c = static_cast<unsigned char>(bytes[end]);
+            if (c == '\t' || c == '\n' || c == '\r' || c == '\\')
+                break;
+            const qsizetype length = c < 0x80 ? 1 : Utf8SequenceLength(bytes.sliced(end));
+            if (length == 0)
+                break;
+            end += length;
+        }
+        if (end > i)
+            line += bytes.sliced(i, end - i);
+        if (end == bytes.size())
+            return;
+        i = end + 1;
+        switch (const char c = bytes[end]) {
         case '\t':
             line += "\\t";
-            ++i;
-            continue;
+            break;
         case '\n':
             line += "\\n";
-            ++i;
-            continue;
+            break;
         case '\r':
             line += "\\r";
-            ++i;
-            continue;
+            break;
         case '\\':
             line += "\\\\";
-            ++i;
-            continue;
-        default:
             break;
-        }
-        const qsizetype length = Utf8SequenceLength(bytes.sliced(i));
-        if (length == 0) {
+        default: {
             const auto byte = static_cast<unsigned char>(c);
-            line += "\\x";
-            line += hex[byte >> 4];
-            line += hex[byte & 0xF];
-            ++i;
-            continue;
+            const char escaped[] = {'\\', 'x', hex[byte >> 4], hex[byte & 0xF]};
+            line += QByteArrayView(escaped, sizeof escaped);
         }
-        line += bytes.sliced(i, length);
-        i += length;
+        }
     }
 }
 
@@ -210,10 +214,14 @@ void AppendCsvCell(QByteArray& line, QByteArrayView bytes)
         line += '"';
     if (mark)
         line += '\'';
-    for (const char c : bytes) {
-        if (c == '"')
+    // Copied a run at a time, each quote doubled.
+    for (qsizetype i = 0; i < bytes.size();) {
+        const qsizetype quoteAt = bytes.indexOf('"', i);
+        const qsizetype end = quoteAt == -1 ? bytes.size() : quoteAt + 1;
+        line += bytes.sliced(i, end - i);
+        if (quoteAt != -1)
             line += '"';
-        line += c;
+        i = end;
     }
     if (quote)
         line += '"';
