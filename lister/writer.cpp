@@ -65,7 +65,11 @@ QByteArray JsonLine(const QJsonObject& object)
 class Writer::Line
 {
 public:
-    explicit Line(Format format) : m_csv(format == Format::Csv) {}
+    // Room for `size` bytes is made at once.
+    explicit Line(Format format, qsizetype size = 0) : m_csv(format == Format::Csv)
+    {
+        m_line.reserve(size);
+    }
 
     void AddCell(QByteArrayView bytes)
     {
@@ -169,7 +173,9 @@ QByteArray Writer::LineFormat::FileRow(QByteArrayView folder, QByteArrayView nam
         object[u"size"_s] = double(details.fileSize);
         return JsonLine(object);
     }
-    Line line(format);
+    // The names, the text of up to 14 characters of up to 3 bytes each, the
+    // bytes in hexadecimal and what separates them, unless a name is escaped.
+    Line line(format, (withFolder ? folder.size() : 0) + name.size() + 80);
     if (withFolder)
         line.AddCell(folder);
     line.AddCell(name);
