@@ -6,13 +6,14 @@
 
 #include <utility>
 
-HeaderFile::HeaderFile(QByteArray nativePath) : m_path(std::move(nativePath))
+HeaderFile::HeaderFile(QByteArray nativePath, WaitCheck check)
+    : m_path(std::move(nativePath)), m_readBefore(check == WaitCheck::None)
 {
     Open(nullptr, m_path);
 }
 
-HeaderFile::HeaderFile(const OpenFolder& folder, QByteArrayView name)
-    : m_path(FullPath(folder.NativePath(), name))
+HeaderFile::HeaderFile(const OpenFolder& folder, QByteArrayView name, WaitCheck check)
+    : m_path(FullPath(folder.NativePath(), name)), m_readBefore(check == WaitCheck::None)
 {
     Open(&folder, name);
 }

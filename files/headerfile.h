@@ -15,10 +15,15 @@
 class HeaderFile
 {
 public:
+    // Whether the first read finds out if it had to wait (Waited()): the
+    // window asks, to read ahead; a reader of many files at once need not,
+    // and saves a call where the data was not in memory.
+    enum class WaitCheck { FirstRead, None };
     // Throws Failure naming the path and the system's reason.
-    explicit HeaderFile(QByteArray nativePath);
+    explicit HeaderFile(QByteArray nativePath, WaitCheck check = WaitCheck::FirstRead);
     // The file `name` of a folder held open, opened relative to it on Unix.
-    HeaderFile(const OpenFolder& folder, QByteArrayView name);
+    HeaderFile(const OpenFolder& folder, QByteArrayView name,
+               WaitCheck check = WaitCheck::FirstRead);
     ~HeaderFile();
     Q_DISABLE_COPY_MOVE(HeaderFile)
 
@@ -32,7 +37,8 @@ public:
     // Whether a read of it had to wait for the disk or the file server: on
     // Linux the first read is asked not to wait, and one that would have had
     // to is then made as usual; where a file system cannot say, a read that
-    // took long counts. Always false on other systems.
+    // took long counts. Always false on other systems, and without the
+    // check.
     bool Waited() const { return m_waited; }
     const QByteArray& NativePath() const { return m_path; }
     // What tells the file from every other, as for a folder: its device

@@ -16,11 +16,12 @@ FileRead ReadListedFile(const OpenFolder* folder, QByteArrayView name, const QBy
 {
     FileRead read;
     try {
+        // Nothing here reads ahead: whether a read waited is not asked.
         std::optional<HeaderFile> file;
         if (folder)
-            file.emplace(*folder, name);
+            file.emplace(*folder, name, HeaderFile::WaitCheck::None);
         else
-            file.emplace(path);
+            file.emplace(path, HeaderFile::WaitCheck::None);
         read.identity = file->Identity();
         read.details = ReadHeaderDetails(*file);
     } catch (const Failure& failure) {
