@@ -68,7 +68,15 @@ QStringList Tree::Folders() const
 
 const Tree& TheTree()
 {
+    // Read once, as FolderOf's folders are: the first read of a file just
+    // written also writes its access time, which no timed run should pay.
     static const Tree tree(100, 1000);
+    static const bool read = [] {
+        for (const QString& folder : tree.Folders())
+            FloorScan(QFile::encodeName(folder).toStdString());
+        return true;
+    }();
+    Q_UNUSED(read);
     return tree;
 }
 
