@@ -11,10 +11,16 @@
 #include <QThread>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -109,7 +115,8 @@ class Walk
 {
 public:
     Walk(const Options& options, int jobs, LineMaker lines)
-        : m_options(options), m_jobs(jobs), m_lines(std::move(lines))
+        : m_options(options), m_jobs(jobs), m_lines(std::move(lines)),
+          m_readers(std::make_unique<Readers>(jobs))
     {}
 
     void Enter(QByteArray root)
@@ -124,15 +131,14 @@ public:
     // The next folder, listed, its files being read; nothing at the end.
     std::optional<Listed> Next();
 
-    // Files not yet being read are left; the reads under way are let go.
-    void Stop(std::initializer_list<const std::optional<Listed>*> folders)
+    // The folder's files not yet being read are left.
+    static void Stop(const Listed& folder)
     {
-        for (const std::optional<Listed>* folder : folders)
-            if (*folder && (*folder)->job)
-                Readers::Stop(*(*folder)->job);
-        if (m_readers)
-            m_readers->LetGo();
+        if (folder.job)
+            Readers::Stop(*folder.job);
     }
+    // The reads under way are let go.
+    void LetGo() { m_readers->LetGo(); }
 
 private:
     // How many levels below a folder at `depth` are still to be listed.
@@ -144,14 +150,16 @@ private:
     }
     void Read(Listed& folder, NameList files);
 
-    const Options& m_options;
+    // A copy: a walk stopped in a listing that does not answer is let go,
+    // and may outlive the run's options.
+    const Options m_options;
     const int m_jobs;
     const LineMaker m_lines;
     // A long folder's names are sorted by as many threads as there are
     // cores to run them, the writer's among them.
     const int m_sortThreads = std::min(m_jobs, QThread::idealThreadCount());
     std::vector<Pending> m_pending;
-    std::unique_ptr<Readers> m_readers;
+    const std::unique_ptr<Readers> m_readers;
     const std::shared_ptr<Descriptors> m_descriptors =
         std::make_shared<Descriptors>(Descriptors::Available());
     // A folder reached twice (a bind mount inside itself, or a folder given
@@ -217,13 +225,129 @@ void Walk::Read(Listed& folder, NameList files)
 {
     if (files.Count() == 0)
         return;
-    if (!m_readers)
-        m_readers = std::make_unique<Readers>(m_jobs);
     folder.job =
         std::make_shared<FolderJob>(folder.folder, std::move(files), m_descriptors, m_lines);
     if (!m_readers->Start(folder.job))
         folder.files = std::exchange(folder.job, nullptr)->names;
 }
+
+// The walk's folders, listed ahead of the writer on a thread of its own,
+// each handed to the readers as it is listed: while the writer writes one
+// folder's lines, the next ones are listed, sorted and being read, as a
+// pool's main thread lists while its threads read. A few folders at most
+// wait listed, and only one once those hold many names. Where no thread can
+// be had, each folder is listed when it is asked for.
+class Ahead
+{
+public:
+    explicit Ahead(std::shared_ptr<Walk> walk) : m_walk(std::move(walk))
+    {
+        try {
+            m_thread = std::thread([walk = m_walk, state = m_state] { List(*walk, *state); });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~Ahead()
+    {
+        if (!m_thread.joinable())
+            return;
+        if (m_letGo)
+            m_thread.detach();
+        else
+            m_thread.join();
+    }
+    Q_DISABLE_COPY_MOVE(Ahead)
+
+    // The next folder, or nothing at the end of the walk or once `stopped`
+    // says so.
+    template <typename Stopped> std::optional<Listed> Next(const Stopped& stopped)
+    {
+        if (!m_thread.joinable())
+            return m_walk->Next();
+        State& state = *m_state;
+        std::unique_lock lock(state.mutex);
+        while (state.listed.empty() && !state.done) {
+            if (stopped())
+                return std::nullopt;
+            state.ready.wait_for(lock, std::chrono::milliseconds(50));
+        }
+        if (state.listed.empty())
+            return std::nullopt;
+        std::optional<Listed> next = std::move(state.listed.front());
+        state.listed.pop_front();
+        state.names -= Names(*next);
+        state.room.notify_one();
+        return next;
+    }
+
+    // The folders listed and not taken are left unread, and a listing under
+    // way is let go: its thread ends once the listing answers.
+    void Stop()
+    {
+        if (!m_thread.joinable())
+            return;
+        const std::lock_guard lock(m_state->mutex);
+        m_state->stopped = true;
+        for (const Listed& folder : m_state->listed)
+            Walk::Stop(folder);
+        m_state->room.notify_all();
+        m_letGo = true;
+    }
+
+private:
+    // Folders listed and waiting: at most this many, and no second one
+    // once those waiting hold this many names.
+    static constexpr size_t mostFolders = 4;
+    static constexpr qint64 mostNames = 65536;
+
+    struct State
+    {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::condition_variable room;
+        std::deque<Listed> listed;
+        qint64 names = 0;
+        bool done = false;
+        bool stopped = false;
+    };
+
+    static qint64 Names(const Listed& folder)
+    {
+        return folder.job ? folder.job->count : folder.files.Count();
+    }
+
+    static void List(Walk& walk, State& state)
+    {
+        for (;;) {
+            {
+                std::unique_lock lock(state.mutex);
+                state.room.wait(lock, [&] {
+                    return state.stopped || state.listed.empty() ||
+                           (state.listed.size() < mostFolders && state.names < mostNames);
+                });
+                if (state.stopped)
+                    return;
+            }
+            std::optional<Listed> next = walk.Next();
+            const std::lock_guard lock(state.mutex);
+            if (!next || state.stopped) {
+                if (next)
+                    Walk::Stop(*next);
+                state.done = true;
+                state.ready.notify_one();
+                return;
+            }
+            state.names += Names(*next);
+            state.listed.push_back(std::move(*next));
+            state.ready.notify_one();
+        }
+    }
+
+    const std::shared_ptr<Walk> m_walk;
+    const std::shared_ptr<State> m_state = std::make_shared<State>();
+    std::thread m_thread;
+    bool m_letGo = false;
+};
 
 } // namespace
 
@@ -269,7 +393,7 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
     };
     const int jobs = std::clamp(options.jobs, 1, Options::mostJobs);
     // A workbook's rows are made by the writer, which hands them on.
-    Walk walk(
+    const auto walk = std::make_shared<Walk>(
         options, jobs,
         options.format == Format::Xlsx
             ? LineMaker()
@@ -284,64 +408,58 @@ bool List(const QList<QByteArray>& paths, const Options& options, const Sinks& s
             write(folder, name, ReadListedFile(nullptr, name, root), root);
             continue;
         }
-        // Reading ahead, the next folder is listed and its reading begun
-        // while the last files of one are read.
-        walk.Enter(root);
-        std::optional<Listed> current = walk.Next();
-        std::optional<Listed> upcoming;
+        walk->Enter(root);
+        Ahead ahead(walk);
+        std::optional<Listed> current;
         const auto stopHere = [&] {
-            walk.Stop({&current, &upcoming});
+            if (current)
+                Walk::Stop(*current);
+            ahead.Stop();
+            walk->LetGo();
             return false;
         };
-        while (current) {
+        while ((current = ahead.Next(stopped))) {
             if (stopped())
                 return stopHere();
-            bool listedUpcoming = false;
             if (!current->failure.isEmpty()) {
                 sinks.problem(current->failure);
                 writer.WriteFolderError(current->failedPath, current->failure);
                 whole = false;
-            } else {
-                ++foldersRead;
-                const QByteArray& path = current->folder->NativePath();
-                FolderJob* job = current->job.get();
-                const NameList& names = job ? job->names : current->files;
-                const qsizetype listFrom = std::max<qsizetype>(0, names.Count() - jobs);
-                for (qsizetype i = 0; i < names.Count(); ++i) {
-                    const QByteArrayView name = names.Native(i);
-                    if (job && i == listFrom) {
-                        upcoming = walk.Next();
-                        listedUpcoming = true;
-                    }
-                    if (!job) {
-                        if (stopped())
-                            return stopHere();
-                        write(path, name, ReadListedFile(current->folder.get(), name, {}),
-                              pathOf(path, name));
-                    } else if (const FileRead* read =
-                                   Readers::Take(*job, i, std::max(1, jobs / 2), stopped)) {
-                        write(path, name, *read, pathOf(path, name));
-                        Readers::Taken(*job, i);
-                        if (stopped()) {
-                            // The files read before the first one not yet read.
-                            for (++i; i < names.Count() && job->Ready(i); ++i)
-                                write(path, names.Native(i), job->SlotOf(i).read,
-                                      pathOf(path, names.Native(i)));
-                            return stopHere();
-                        }
-                    } else {
+                continue;
+            }
+            ++foldersRead;
+            const QByteArray& path = current->folder->NativePath();
+            FolderJob* job = current->job.get();
+            const NameList& names = job ? job->names : current->files;
+            for (qsizetype i = 0; i < names.Count(); ++i) {
+                const QByteArrayView name = names.Native(i);
+                if (!job) {
+                    if (stopped())
+                        return stopHere();
+                    write(path, name, ReadListedFile(current->folder.get(), name, {}),
+                          pathOf(path, name));
+                } else if (const FileRead* read =
+                               Readers::Take(*job, i, std::max(1, jobs / 2), stopped)) {
+                    write(path, name, *read, pathOf(path, name));
+                    Readers::Taken(*job, i);
+                    if (stopped()) {
+                        // The files read before the first one not yet read.
+                        for (++i; i < names.Count() && job->Ready(i); ++i)
+                            write(path, names.Native(i), job->SlotOf(i).read,
+                                  pathOf(path, names.Native(i)));
                         return stopHere();
                     }
-                    if (sinks.progress && (i + 1) % filesBetweenReports == 0)
-                        sinks.progress(foldersRead, filesRead);
+                } else {
+                    return stopHere();
                 }
-                if (sinks.progress)
+                if (sinks.progress && (i + 1) % filesBetweenReports == 0)
                     sinks.progress(foldersRead, filesRead);
             }
-            if (!listedUpcoming)
-                upcoming = walk.Next();
-            current = std::exchange(upcoming, std::nullopt);
+            if (sinks.progress)
+                sinks.progress(foldersRead, filesRead);
         }
+        if (stopped())
+            return stopHere();
     }
     return whole;
 }

@@ -293,9 +293,9 @@ void ListerTest::aFolderSwappedDuringTheWalkIsNotEntered_data()
 // Someone who can write inside a tree swaps a subfolder, after its parent
 // was listed and before the walk enters it, for a link to a folder outside
 // the tree or for another folder. A write lease on the parent's first file
-// holds the walk at that point, and tells the test when it is there: the
-// parent has more files than are read ahead, so that the walk waits for the
-// first before it goes on.
+// holds the output there, and tells the test when it is: the walk lists
+// only a few folders ahead of the one being written, so the last of ten
+// subfolders is not yet entered.
 void ListerTest::aFolderSwappedDuringTheWalkIsNotEntered()
 {
 #ifdef Q_OS_LINUX
@@ -312,6 +312,11 @@ void ListerTest::aFolderSwappedDuringTheWalkIsNotEntered()
         const QByteArray name = "b" + QByteArray::number(i) + ".3dz";
         QVERIFY(Populate(tree, {{name.constData(), "BEE"}}));
         expected += u"tree\t"_s + QString::fromLatin1(name) + u"\tBEE\n"_s;
+    }
+    for (int i = 0; i < 9; ++i) {
+        const QString folder = u"s%1"_s.arg(i);
+        QVERIFY(Populate(tree + u"/"_s + folder, {{"s.3dz", "SUB"}}));
+        expected += u"tree/%1\ts.3dz\tSUB\n"_s.arg(folder);
     }
     QVERIFY(Populate(tree + u"/sub"_s, {{"s.3dz", "SUB"}}));
     QVERIFY(Populate(outside, {{"secret.3dz", "SECRET"}}));
