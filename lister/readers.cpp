@@ -12,6 +12,13 @@
 
 namespace Lister {
 
+namespace {
+
+// A reader thread is woken for every this many files not yet taken.
+constexpr qint64 filesAWakeIsFor = 4;
+
+} // namespace
+
 FileRead ReadListedFile(const OpenFolder* folder, QByteArrayView name, const QByteArray& path)
 {
     FileRead read;
@@ -46,10 +53,11 @@ Readers::~Readers()
         const std::lock_guard lock(m_state->mutex);
         m_state->stopping = true;
         jobs = m_state->jobs;
+        for (Idle* idle : m_state->idle)
+            idle->wake.notify_one();
     }
     for (const std::shared_ptr<FolderJob>& job : jobs)
         Stop(*job);
-    m_state->work.notify_all();
     for (std::thread& thread : m_threads) {
         if (m_letGo)
             thread.detach();
@@ -60,20 +68,31 @@ Readers::~Readers()
 
 bool Readers::Start(const std::shared_ptr<FolderJob>& job)
 {
-    {
-        const std::lock_guard lock(m_state->mutex);
-        try {
-            while (qint64(m_threads.size()) < std::min<qint64>(m_jobs, job->count))
-                m_threads.emplace_back([state = m_state] { Work(*state); });
-        } catch (const std::system_error&) {
-            // Under a limit of processes or threads (a container's, or
-            // ulimit -u), the threads already made carry on alone.
-            if (m_threads.empty())
-                return false;
-        }
-        m_state->jobs.push_back(job);
+    const std::lock_guard lock(m_state->mutex);
+    // A thread is woken, or made, for every few files not yet taken, less
+    // the threads awake, which take them once their own are read: from
+    // memory, a few files are read sooner than another thread wakes.
+    qint64 waiting = job->count;
+    for (const std::shared_ptr<FolderJob>& queued : m_state->jobs)
+        waiting += std::max<qint64>(0, queued->count - queued->next.load());
+    std::vector<Idle*>& idle = m_state->idle;
+    qint64 wanted =
+        (waiting + filesAWakeIsFor - 1) / filesAWakeIsFor - qint64(m_threads.size() - idle.size());
+    for (; wanted > 0 && !idle.empty(); --wanted) {
+        idle.back()->woken = true;
+        idle.back()->wake.notify_one();
+        idle.pop_back();
     }
-    m_state->work.notify_all();
+    try {
+        for (; wanted > 0 && qint64(m_threads.size()) < m_jobs; --wanted)
+            m_threads.emplace_back([state = m_state] { Work(*state); });
+    } catch (const std::system_error&) {
+        // Under a limit of processes or threads (a container's, or
+        // ulimit -u), the threads already made carry on alone.
+        if (m_threads.empty())
+            return false;
+    }
+    m_state->jobs.push_back(job);
     return true;
 }
 
@@ -102,11 +121,18 @@ void Readers::Stop(FolderJob& job)
 
 void Readers::Work(State& state)
 {
+    Idle idle;
     for (;;) {
         std::shared_ptr<FolderJob> job;
         {
             std::unique_lock lock(state.mutex);
-            state.work.wait(lock, [&] { return state.stopping || !state.jobs.empty(); });
+            while (!state.stopping && state.jobs.empty()) {
+                idle.woken = false;
+                state.idle.push_back(&idle);
+                idle.wake.wait(lock, [&] { return idle.woken || state.stopping; });
+                if (!idle.woken)
+                    std::erase(state.idle, &idle);
+            }
             if (state.stopping)
                 return;
             job = state.jobs.front();

@@ -94,7 +94,9 @@ struct FolderJob
 // a few microseconds, about what waking a thread takes: the threads take
 // files without a lock, and sleep only when they are a window ahead of the
 // writer, which wakes them a step of the window at a time, or when the
-// writer waits for a file not yet read.
+// writer waits for a file not yet read. A thread with nothing to read
+// waits until a folder brings more files than the threads awake can soon
+// read; the last to wait is woken first.
 //
 // The writer and a reader meet without a miss: the reader stores the slot's
 // `ready` and then looks at `wanted`, the writer stores `wanted` and then
@@ -110,9 +112,10 @@ public:
     Q_DISABLE_COPY_MOVE(Readers)
 
     // Hands the threads a folder's files to read, after those of the
-    // folders handed in before. Makes threads up to `jobs` or the folder's
-    // count, as many as the system lets it; false, with the job not taken,
-    // when there is none at all, and the caller reads the files itself.
+    // folders handed in before. Wakes or makes threads, up to `jobs`, for
+    // the files waiting, as many as the system lets it; false, with the job
+    // not taken, when there is none at all, and the caller reads the files
+    // itself.
     bool Start(const std::shared_ptr<FolderJob>& job);
 
     // The run stops without waiting for the reads it started: a thread that
@@ -158,13 +161,21 @@ public:
     static void Stop(FolderJob& job);
 
 private:
+    // A thread waiting for files to read.
+    struct Idle
+    {
+        std::condition_variable wake;
+        bool woken = false;
+    };
     struct State
     {
         std::mutex mutex;
-        std::condition_variable work;
         // The folder whose files are being taken first; it goes once its
         // last file is taken.
         std::deque<std::shared_ptr<FolderJob>> jobs;
+        // The threads waiting, the last to wait last: it is woken first,
+        // on a core most likely still awake, where a wait's end is soonest.
+        std::vector<Idle*> idle;
         bool stopping = false;
     };
 
