@@ -72,6 +72,11 @@ void Descriptors::FolderOpened()
     m_folders.fetch_add(1);
 }
 
+bool Descriptors::Spare(qint64 count) const
+{
+    return m_files.load() + m_folders.load() + count <= m_room;
+}
+
 void Descriptors::FolderClosed()
 {
     m_folders.fetch_sub(1);

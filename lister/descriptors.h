@@ -31,6 +31,8 @@ public:
     void Give();
     void FolderOpened();
     void FolderClosed();
+    // Whether `count` more descriptors fit beside those held now.
+    bool Spare(qint64 count) const;
 
     // How many descriptors were closed so far: taken before an open, it
     // tells WaitForClose which closes came after.

@@ -139,6 +139,10 @@ public:
     }
     // The reads under way are let go.
     void LetGo() { m_readers->LetGo(); }
+    // Whether a folder may be listed before the one listed last is taken:
+    // while it, its listing's own descriptor and a quarter of the jobs fit
+    // beside what is held, so that a low limit is left to the readers.
+    bool RoomAhead() const { return m_descriptors->Spare(2 + m_jobs / 4); }
 
 private:
     // How many levels below a folder at `depth` are still to be listed.
@@ -235,8 +239,9 @@ void Walk::Read(Listed& folder, NameList files)
 // each handed to the readers as it is listed: while the writer writes one
 // folder's lines, the next ones are listed, sorted and being read, as a
 // pool's main thread lists while its threads read. A few folders at most
-// wait listed, and only one once those hold many names. Where no thread can
-// be had, each folder is listed when it is asked for.
+// wait listed, and only one once those hold many names or where few
+// descriptors are left. Where no thread can be had, each folder is listed
+// when it is asked for.
 class Ahead
 {
 public:
@@ -323,7 +328,8 @@ private:
                 std::unique_lock lock(state.mutex);
                 state.room.wait(lock, [&] {
                     return state.stopped || state.listed.empty() ||
-                           (state.listed.size() < mostFolders && state.names < mostNames);
+                           (state.listed.size() < mostFolders && state.names < mostNames &&
+                            walk.RoomAhead());
                 });
                 if (state.stopped)
                     return;

@@ -55,6 +55,7 @@ private Q_SLOTS:
     void threadsRefusedSlowItDown_data();
     void threadsRefusedSlowItDown();
     void fewDescriptorsFailNoFile();
+    void aTreeUnderFewDescriptorsFailsNoFile();
     void anInterruptIgnoredAtStartStaysIgnored();
     void aFailedWriteIsSaid_data();
     void aFailedWriteIsSaid();
@@ -765,6 +766,42 @@ void ListerTest::fewDescriptorsFailNoFile()
     QVERIFY2(mostOpen >= 2 && mostOpen < descriptors, qPrintable(QString::number(mostOpen)));
 #else
     QSKIP("needs the tests' FUSE file system");
+#endif
+}
+
+// Folders of every size, each with empty subfolders, under a limit that
+// leaves a few descriptors beside those the walk's levels hold: folders
+// listed ahead must leave the readers room, on every run.
+void ListerTest::aTreeUnderFewDescriptorsFailsNoFile()
+{
+#ifdef Q_OS_LINUX
+    if (QStandardPaths::findExecutable(u"prlimit"_s).isEmpty())
+        QSKIP("no prlimit here");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    int folder = 0;
+    for (const int files : {0, 1, 2, 3, 5, 9, 17, 65, 130, 4, 0, 40}) {
+        const QString path = dir.filePath(u"m%1"_s.arg(folder++, 2, 10, QChar(u'0')));
+        QList<std::pair<QByteArray, QByteArray>> contents;
+        for (int i = 0; i < files; ++i)
+            contents.push_back({"f" + QByteArray::number(i) + ".3dz", "F" + QByteArray::number(i)});
+        QVERIFY(Populate(path, contents));
+        for (int empty = 0; empty < 3; ++empty)
+            QVERIFY(QDir(path).mkdir(u"e%1"_s.arg(empty)));
+    }
+    const Run all = List({u"-r"_s, u"--no-titles"_s, dir.path()});
+    QCOMPARE(all.status, 0);
+    for (int run = 0; run < 3; ++run) {
+        QProcess process;
+        process.start(u"prlimit"_s, {u"--nofile=12"_s, QStringLiteral(ORVANEL_LIST), u"-r"_s,
+                                     u"--no-titles"_s, dir.path()});
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), QString());
+        QCOMPARE(process.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardOutput()), all.out);
+    }
+#else
+    QSKIP("prlimit as Linux has it");
 #endif
 }
 
