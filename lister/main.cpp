@@ -50,10 +50,23 @@ bool lineByLine = false;
 // thread of its own: an atomic that needs no lock is safe from both.
 std::atomic<bool> interrupted{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+// Whether the output is being written beside the file it replaces.
+std::atomic<bool> replacingNow{false};
 
 extern "C" void Interrupt(int)
 {
+#ifdef Q_OS_WIN
     interrupted.store(true);
+#else
+    // A second Ctrl+C ends the run at once: the first waits for the line
+    // being written, which a reader that takes no more (a pager held)
+    // never lets end. Not while a file is being written beside the one it
+    // replaces, which is soon done and must not be left there.
+    if (interrupted.exchange(true) && !replacingNow.load()) {
+        ::signal(SIGINT, SIG_DFL);
+        ::raise(SIGINT);
+    }
+#endif
 }
 
 // A program started with Ctrl+C ignored (a shell's background job) keeps
@@ -331,6 +344,7 @@ void OpenOutput(const QByteArray& native, const QString& shown, const QList<QByt
     // place.
     if (!hold && Lister::OutputIsAFile(native) && replacement.Open(native)) {
         replacing = true;
+        replacingNow.store(true);
         output = replacement.Stream();
         return;
     }

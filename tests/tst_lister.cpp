@@ -25,6 +25,9 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -63,6 +66,7 @@ private Q_SLOTS:
     void exitStatuses();
     void closedOutputEndsQuietly();
     void interruptLeavesWholeLines();
+    void aSecondInterruptEndsAStalledRun();
     void aSlowFileHoldsItsPlaceNotTheReadsAfterIt();
     void interruptWhileAFileIsSlow_data();
     void interruptWhileAFileIsSlow();
@@ -991,6 +995,74 @@ void ListerTest::interruptLeavesWholeLines()
     }
 #else
     QSKIP("interrupts as Linux and Windows send them");
+#endif
+}
+
+// Output to a reader that takes no more (a pager held): the first Ctrl+C
+// waits for the line being written, which never ends; a second one ends
+// the run at once, as an interrupted program.
+void ListerTest::aSecondInterruptEndsAStalledRun()
+{
+#ifdef Q_OS_LINUX
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray root = QFile::encodeName(dir.path()) + '/';
+    const QByteArray bytes = Fixture::HeaderFileBytes("TPC-A-LONG-ONE");
+    for (int i = 0; i < 3000; ++i) {
+        QFile file(QFile::decodeName(root + "a model with a name long enough to fill a pipe " +
+                                     QByteArray::number(i) + ".3dz"));
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    int output[2];
+    QCOMPARE(::pipe2(output, O_CLOEXEC), 0);
+    const auto closeRead = qScopeGuard([&] { ::close(output[0]); });
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    QByteArray program = ORVANEL_LIST;
+    QByteArray folder = QFile::encodeName(dir.path());
+    char* argv[] = {program.data(), folder.data(), nullptr};
+    pid_t child = 0;
+    QCOMPARE(posix_spawn(&child, program.constData(), &actions, nullptr, argv, environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(output[1]);
+    const auto reaped = [&](int& status, std::chrono::milliseconds within) {
+        const auto deadline = std::chrono::steady_clock::now() + within;
+        do {
+            if (::waitpid(child, &status, WNOHANG) == child)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    };
+    const auto killAtEnd = qScopeGuard([&] {
+        int status = 0;
+        if (!reaped(status, std::chrono::milliseconds(0))) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+        }
+    });
+    // Until the pipe is full, its bytes the same over 150 ms: the run then
+    // waits in a write (the output is several times what a pipe holds).
+    int queued = 0;
+    int before = -1;
+    for (int same = 0, round = 0; same < 3 && round < 600; ++round) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        QCOMPARE(::ioctl(output[0], FIONREAD, &queued), 0);
+        same = queued == before && queued >= 32768 ? same + 1 : 0;
+        before = queued;
+    }
+    QVERIFY2(queued >= 32768, qPrintable(QString::number(queued)));
+    int status = 0;
+    QCOMPARE(::kill(child, SIGINT), 0);
+    QVERIFY(!reaped(status, std::chrono::milliseconds(300)));
+    QCOMPARE(::kill(child, SIGINT), 0);
+    QVERIFY(reaped(status, std::chrono::seconds(20)));
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGINT);
+#else
+    QSKIP("signals and pipes as Linux has them");
 #endif
 }
 
