@@ -31,6 +31,15 @@
 #include <unistd.h>
 #endif
 
+// A build with AddressSanitizer, by GCC's word or Clang's.
+#if defined(__SANITIZE_ADDRESS__)
+#define ORVANEL_SANITIZED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ORVANEL_SANITIZED
+#endif
+#endif
+
 using namespace Qt::StringLiterals;
 using Fixture::Populate;
 
@@ -781,6 +790,11 @@ void ListerTest::aTreeUnderFewDescriptorsFailsNoFile()
 #ifdef Q_OS_LINUX
     if (QStandardPaths::findExecutable(u"prlimit"_s).isEmpty())
         QSKIP("no prlimit here");
+#ifdef ORVANEL_SANITIZED
+    // The sanitizers' checks open descriptors of their own (a pipe to test
+    // memory with), which so low a limit leaves them no room for.
+    QSKIP("the sanitizers need descriptors of their own below this limit");
+#endif
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     int folder = 0;
