@@ -109,20 +109,18 @@ void BM_PeakMemory(benchmark::State& state)
     state.counters["peak_rss_mib"] = double(peak) / 1024.0;
 }
 
-// A folder of a million entries of which three match: what the listing
-// keeps, and how long it takes, where nearly nothing is listed.
-class SparseFolder
+// A folder of `count` empty files, named by `name`, made when first asked
+// for and removed with the object.
+class EmptyFiles
 {
 public:
-    SparseFolder()
+    template <typename Name> EmptyFiles(int count, const Name& name)
     {
         const QByteArray root = QFile::encodeName(m_dir.path()) + '/';
-        for (int i = 0; i < sparseEntries + 3; ++i) {
-            const QByteArray name = i < sparseEntries ? "other_" + QByteArray::number(i) + ".dat"
-                                                      : "match_" + QByteArray::number(i) + ".3dz";
-            const int fd = ::open(QByteArray(root + name).constData(), O_WRONLY | O_CREAT, 0644);
+        for (int i = 0; i < count; ++i) {
+            const int fd = ::open(QByteArray(root + name(i)).constData(), O_WRONLY | O_CREAT, 0644);
             if (fd == -1)
-                qFatal("cannot write the sparse benchmark folder");
+                qFatal("cannot write a benchmark folder of %d files", count);
             ::close(fd);
         }
     }
@@ -132,39 +130,37 @@ private:
     QTemporaryDir m_dir;
 };
 
+// A folder of a million entries of which three match: what the listing
+// keeps, and how long it takes, where nearly nothing is listed.
+const EmptyFiles& SparseFolder()
+{
+    static const EmptyFiles folder(sparseEntries + 3, [](int i) -> QByteArray {
+        return i < sparseEntries ? "other_" + QByteArray::number(i) + ".dat"
+                                 : "match_" + QByteArray::number(i) + ".3dz";
+    });
+    return folder;
+}
+
 // A whole process that opens the million-entry folder, scans its three
 // files and paints once.
 void BM_SparseListing(benchmark::State& state)
 {
-    static const SparseFolder folder;
+    const EmptyFiles& folder = SparseFolder();
     long peak = 0;
     for (auto _ : state)
         state.SetIterationTime(RunProcess(ORVANEL_BENCH_APP, folder.Path(), peak));
     state.counters["peak_rss_mib"] = double(peak) / 1024.0;
 }
 
-// A folder of a million empty .3dz files, made when first asked for.
+// The folder of a million empty .3dz files.
 constexpr int millionFiles = 1000000;
-class MillionFiles
+const EmptyFiles& MillionFiles()
 {
-public:
-    MillionFiles()
-    {
-        const QByteArray root = QFile::encodeName(m_dir.path()) + '/';
-        for (int i = 0; i < millionFiles; ++i) {
-            const QByteArray name =
-                "model-" + QByteArray::number(i).rightJustified(7, '0') + ".3dz";
-            const int fd = ::open(QByteArray(root + name).constData(), O_WRONLY | O_CREAT, 0644);
-            if (fd == -1)
-                qFatal("cannot write the benchmark folder of a million files");
-            ::close(fd);
-        }
-    }
-    QString Path() const { return m_dir.path(); }
-
-private:
-    QTemporaryDir m_dir;
-};
+    static const EmptyFiles folder(millionFiles, [](int i) -> QByteArray {
+        return "model-" + QByteArray::number(i).rightJustified(7, '0') + ".3dz";
+    });
+    return folder;
+}
 
 // orvanel-list on `folder`, its output read from a pipe as a terminal's
 // reader would; returns the seconds taken, and its peak resident memory and
@@ -217,7 +213,7 @@ double RunLister(const QString& folder, long& peakKiB, qint64& lines)
 // peak on an empty folder: what each name costs. The time is the listing's.
 void BM_ListMemory(benchmark::State& state)
 {
-    static const MillionFiles folder;
+    const EmptyFiles& folder = MillionFiles();
     static const QTemporaryDir empty;
     long peak = 0;
     long startPeak = 0;
