@@ -256,10 +256,18 @@ public:
     {
         if (!m_thread.joinable())
             return;
-        if (m_letGo)
+        if (m_letGo) {
             m_thread.detach();
-        else
-            m_thread.join();
+            return;
+        }
+        // A run left by any other way than the walk's end or Stop() (an
+        // exception) does not wait for a walker that waits for room.
+        {
+            const std::lock_guard lock(m_state->mutex);
+            m_state->stopped = true;
+            m_state->room.notify_all();
+        }
+        m_thread.join();
     }
     Q_DISABLE_COPY_MOVE(Ahead)
 
