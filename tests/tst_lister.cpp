@@ -1057,8 +1057,8 @@ void ListerTest::aSecondInterruptEndsAStalledRun()
             ::waitpid(child, &status, 0);
         }
     });
-    // Until the pipe is full, its bytes the same over 150 ms: the run then
-    // waits in a write (the output is several times what a pipe holds).
+    // Until the pipe is full, its bytes unchanged over three looks: the run
+    // then waits in a write (the output is several times what a pipe holds).
     int queued = 0;
     int before = -1;
     for (int same = 0, round = 0; same < 3 && round < 600; ++round) {
