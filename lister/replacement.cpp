@@ -34,31 +34,25 @@ bool ReplacementFile::Open(const QByteArray& target)
     return m_stream != nullptr;
 }
 
-bool ReplacementFile::Commit()
+namespace {
+
+// Puts the file `from` in the place of `to`, written through to the disk;
+// false, with errno set, when it cannot.
+bool MoveOver(const QByteArray& from, const QByteArray& to)
 {
-    std::FILE* stream = std::exchange(m_stream, nullptr);
-    errno = 0;
-    if (std::fclose(stream) != 0) {
-        Discard();
-        return false;
-    }
-    if (!MoveFileExW(WideName(m_temporary).c_str(), WideName(m_target).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        errno = EACCES;
-        Discard();
-        return false;
-    }
-    m_temporary.clear();
-    return true;
+    if (MoveFileExW(WideName(from).c_str(), WideName(to).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    errno = EACCES;
+    return false;
 }
 
-void ReplacementFile::Discard()
+void Remove(const QByteArray& name)
 {
-    if (m_stream)
-        std::fclose(std::exchange(m_stream, nullptr));
-    if (!m_temporary.isEmpty())
-        DeleteFileW(WideName(std::exchange(m_temporary, {})).c_str());
+    DeleteFileW(WideName(name).c_str());
 }
+
+} // namespace
 
 #else
 
@@ -105,11 +99,27 @@ bool ReplacementFile::Open(const QByteArray& target)
     return true;
 }
 
+namespace {
+
+bool MoveOver(const QByteArray& from, const QByteArray& to)
+{
+    return ::rename(from.constData(), to.constData()) == 0;
+}
+
+void Remove(const QByteArray& name)
+{
+    ::unlink(name.constData());
+}
+
+} // namespace
+
+#endif
+
 bool ReplacementFile::Commit()
 {
     std::FILE* stream = std::exchange(m_stream, nullptr);
     errno = 0;
-    if (std::fclose(stream) != 0 || ::rename(m_temporary.constData(), m_target.constData()) != 0) {
+    if (std::fclose(stream) != 0 || !MoveOver(m_temporary, m_target)) {
         const int error = errno;
         Discard();
         errno = error;
@@ -124,9 +134,7 @@ void ReplacementFile::Discard()
     if (m_stream)
         std::fclose(std::exchange(m_stream, nullptr));
     if (!m_temporary.isEmpty())
-        ::unlink(std::exchange(m_temporary, {}).constData());
+        Remove(std::exchange(m_temporary, {}));
 }
-
-#endif
 
 } // namespace Lister
